@@ -1,0 +1,4 @@
+#include "effects/scroll/scroll.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::Scroll)

@@ -1,0 +1,87 @@
+// The PiPL resource that tells the host what a plug-in library is, built at compile
+// time from the effect name alone. Integers are little-endian; a four-character code
+// is a 32-bit integer whose most significant byte is its first character.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "host_api.h"
+
+namespace qz::pipl {
+
+inline constexpr std::string_view kCategory = "-+-QZ Effects-+-";
+inline constexpr std::string_view kEntryPointName = "EntryPointFunc";
+inline constexpr std::uint32_t kMyVersion = PF_VERSION(3, 0, 0, PF_Stage_DEVELOP, 1);
+inline constexpr std::uint32_t kOutFlags = PF_OutFlag_USE_OUTPUT_EXTENT | PF_OutFlag_I_EXPAND_BUFFER |
+                                           PF_OutFlag_PIX_INDEPENDENT | PF_OutFlag_DEEP_COLOR_AWARE;
+inline constexpr std::uint32_t kOutFlags2 =
+    PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS | PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
+    PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS | PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
+// Version pairs as the host reads them: one 32-bit integer (major << 16) | minor.
+inline constexpr std::uint32_t kPiplVersion = (2u << 16) | 0u;
+inline constexpr std::uint32_t kEffectSpecVersion = (13u << 16) | 20u;
+inline constexpr std::uint32_t kPropertyCount = 12;
+
+constexpr std::uint32_t code(std::string_view c) {
+  return (std::uint32_t(std::uint8_t(c[0])) << 24) | (std::uint32_t(std::uint8_t(c[1])) << 16) |
+         (std::uint32_t(std::uint8_t(c[2])) << 8) | std::uint32_t(std::uint8_t(c[3]));
+}
+
+constexpr std::size_t padded4(std::size_t n) { return (n + 3) / 4 * 4; }
+// A length byte, the characters, zero bytes up to a multiple of four.
+constexpr std::size_t pascalLength(std::string_view s) { return padded4(1 + s.size()); }
+constexpr std::size_t totalSize(std::string_view effectName) {
+  return 270 + 2 * pascalLength(effectName);
+}
+
+template <std::size_t N>
+class Writer {
+ public:
+  constexpr void u8(std::uint8_t v) { bytes[pos++] = v; }
+  constexpr void u16(std::uint16_t v) { u8(v & 0xFF), u8(v >> 8); }
+  constexpr void u32(std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+  // Zero bytes up to a multiple of four from the start of the property's data.
+  constexpr void pad4() { while ((pos - dataStart) % 4 != 0) u8(0); }
+  constexpr void header(std::string_view key, std::uint32_t length) {
+    u32(code("8BIM")), u32(code(key)), u32(0), u32(length);
+    dataStart = pos;
+  }
+  constexpr void u32Property(std::string_view key, std::uint32_t value) { header(key, 4), u32(value); }
+  constexpr void pascalProperty(std::string_view key, std::string_view s) {
+    header(key, static_cast<std::uint32_t>(pascalLength(s)));
+    u8(static_cast<std::uint8_t>(s.size()));
+    for (char c : s) u8(static_cast<std::uint8_t>(c));
+    pad4();
+  }
+  std::array<std::uint8_t, N> bytes{};
+  std::size_t pos = 0;
+  std::size_t dataStart = 0;
+};
+
+// The whole resource for one effect. N must be totalSize(effectName).
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> build(std::string_view effectName) {
+  Writer<N> w;
+  w.u16(1), w.u32(0), w.u32(kPropertyCount);
+  w.u32Property("kind", code("eFKT"));
+  w.pascalProperty("name", effectName);
+  w.pascalProperty("catg", kCategory);
+  w.header("8664", static_cast<std::uint32_t>(padded4(kEntryPointName.size() + 1)));
+  for (char c : kEntryPointName) w.u8(static_cast<std::uint8_t>(c));
+  w.u8(0), w.pad4();
+  w.u32Property("ePVR", kPiplVersion);
+  w.u32Property("eSVR", kEffectSpecVersion);
+  w.u32Property("eVER", kMyVersion);
+  w.header("eINF", 2), w.u16(0), w.pad4();
+  w.u32Property("eGLO", kOutFlags);
+  w.u32Property("eGL2", kOutFlags2);
+  w.pascalProperty("eMNA", effectName);
+  w.u32Property("aeFL", 0);
+  if (w.pos != N) throw "PiPL size does not match totalSize()";
+  return w.bytes;
+}
+
+}  // namespace qz::pipl

@@ -1,0 +1,93 @@
+// The host's state behind one effect instance, and the callbacks that reach it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+
+namespace qz::host {
+
+struct HandleBlock {
+  void* data = nullptr;  // first member: a PF_Handle points here
+  std::vector<unsigned char> bytes;
+  int locks = 0;
+};
+
+struct KnownWorld {
+  PixelDepth depth;
+  PF_PixelFormat format;
+  int width, height;
+  A_long rowbytes;
+};
+
+struct DeclaredParam {
+  PF_ParamDef def{};
+  std::string text;  // owned copy of a checkbox label or popup entries
+};
+
+struct EffectInstance::Impl {
+  EffectInstance* self = nullptr;
+  PF_InData in{};
+  PF_OutData out{};
+  PF_UtilCallbacks utils{};
+  SPBasicSuite basic{};
+
+  std::vector<std::unique_ptr<DeclaredParam>> params;  // [0] is the input layer
+  CallLog log;
+  FaultPlan faults;
+  std::vector<std::string> hiddenSuites;
+
+  // Live resources.
+  std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles;
+  std::map<std::pair<std::string, int>, int> suitesHeld;
+  std::map<const void*, KnownWorld> worlds;  // by pixel base
+  std::map<AEGP_WorldH, std::unique_ptr<Image>> scratch;
+  int layersOut = 0;
+  int nextPluginId = 1;
+
+  // The render in progress.
+  PF_EffectWorld inputWorld{};
+  PF_EffectWorld outputWorld{};
+  bool haveRequest = false;
+  PF_RenderRequest request{};
+  PF_RenderRequest lastLayerRequest{};
+  PF_LRect resultRect{}, maxResultRect{};
+  PF_PreRenderOutput lastPreRender{};
+  PF_PixelFormat offeredFormat = 0;
+
+  void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
+  const KnownWorld* findWorld(const PF_EffectWorld* w) const;
+  bool failing(Service s) { return faults.use(s); }
+  void record(Service s) { log.add(Call{s}); }
+};
+
+// The instance whose command is running on this thread; every callback reaches
+// its host state through it.
+EffectInstance::Impl* currentInstance();
+
+class CallScope {
+ public:
+  explicit CallScope(EffectInstance::Impl* impl);
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  EffectInstance::Impl* previous_;
+};
+
+// Fills the callback tables of in data.
+void installCallbacks(EffectInstance::Impl& impl);
+
+// Pixel work of the host.
+PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
+                const PF_Rect* dstRect);
+const void* samplingSuite(const std::string& name);
+// Blurs an image in place: the host's fast blur.
+void fastBlur(Image& image, double radius, PF_Quality quality);
+
+}  // namespace qz::host

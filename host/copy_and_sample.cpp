@@ -1,0 +1,113 @@
+// Rectangle copies and the whole-pixel / bilinear samplers of the host.
+#include <cmath>
+#include <cstring>
+
+#include "host/context.h"
+
+namespace qz::host {
+
+void EffectInstance::Impl::registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format) {
+  worlds[w.data] = KnownWorld{depth, format, w.width, w.height, w.rowbytes};
+}
+
+const KnownWorld* EffectInstance::Impl::findWorld(const PF_EffectWorld* w) const {
+  if (!w) return nullptr;
+  auto it = worlds.find(w->data);
+  if (it == worlds.end()) return nullptr;
+  // A world description that claims more than the host gave is not trusted.
+  const KnownWorld& k = it->second;
+  if (w->width > k.width || w->height > k.height || w->rowbytes != k.rowbytes) return nullptr;
+  return &k;
+}
+
+PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
+                const PF_Rect* dstRect) {
+  const KnownWorld* s = impl.findWorld(src);
+  const KnownWorld* d = impl.findWorld(dst);
+  if (!s || !d || s->depth != d->depth) return PF_Err_BAD_CALLBACK_PARAM;
+  const PF_Rect sr = srcRect ? *srcRect : PF_Rect{0, 0, s->width, s->height};
+  const PF_Rect dr = dstRect ? *dstRect : PF_Rect{0, 0, d->width, d->height};
+  const long w = long(sr.right) - sr.left, h = long(sr.bottom) - sr.top;
+  if (w != long(dr.right) - dr.left || h != long(dr.bottom) - dr.top) return PF_Err_BAD_CALLBACK_PARAM;
+  if (w <= 0 || h <= 0) return PF_Err_NONE;
+  auto inside = [](const PF_Rect& r, const KnownWorld& k) {
+    return r.left >= 0 && r.top >= 0 && r.right <= k.width && r.bottom <= k.height;
+  };
+  if (!inside(sr, *s) || !inside(dr, *d)) return PF_Err_BAD_CALLBACK_PARAM;
+  const std::size_t px = pixelSize(s->depth);
+  const std::size_t bytes = static_cast<std::size_t>(w) * px;
+  for (long y = 0; y < h; ++y) {
+    const auto* from = static_cast<const unsigned char*>(src->data) + (sr.top + y) * static_cast<long>(s->rowbytes) +
+                       static_cast<long>(sr.left * px);
+    auto* to = static_cast<unsigned char*>(dst->data) + (dr.top + y) * static_cast<long>(d->rowbytes) +
+               static_cast<long>(dr.left * px);
+    std::memmove(to, from, bytes);
+  }
+  return PF_Err_NONE;
+}
+
+namespace {
+
+template <class Pixel>
+struct Channels;
+template <>
+struct Channels<PF_Pixel8> {
+  static constexpr PixelDepth depth = PixelDepth::U8;
+  static A_u_char round(double v) { return static_cast<A_u_char>(v + 0.5); }
+};
+template <>
+struct Channels<PF_Pixel16> {
+  static constexpr PixelDepth depth = PixelDepth::U16;
+  static A_u_short round(double v) { return static_cast<A_u_short>(v + 0.5); }
+};
+template <>
+struct Channels<PF_PixelFloat> {
+  static constexpr PixelDepth depth = PixelDepth::F32;
+  static float round(double v) { return static_cast<float>(v); }
+};
+
+template <class Pixel>
+PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
+  auto& h = *currentInstance();
+  Call c{Service::Sample};
+  c.x = x, c.y = y;
+  h.log.add(c);
+  if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
+  *out = Pixel{};
+  if (h.failing(Service::Sample)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  const KnownWorld* k = h.findWorld(pb->src);
+  if (!k || k->depth != Channels<Pixel>::depth) return PF_Err_BAD_CALLBACK_PARAM;
+  auto pixel = [&](long px, long py) -> Pixel {
+    if (px < 0 || py < 0 || px >= k->width || py >= k->height) return Pixel{};
+    return reinterpret_cast<const Pixel*>(static_cast<const unsigned char*>(pb->src->data) + py * long(k->rowbytes))[px];
+  };
+  const long ix = x >> 16, iy = y >> 16;  // floor
+  const double fx = (x & 0xFFFF) / 65536.0, fy = (y & 0xFFFF) / 65536.0;
+  if (fx == 0 && fy == 0) {
+    *out = pixel(ix, iy);
+    return PF_Err_NONE;
+  }
+  const Pixel p00 = pixel(ix, iy), p10 = pixel(ix + 1, iy), p01 = pixel(ix, iy + 1), p11 = pixel(ix + 1, iy + 1);
+  auto mix = [&](auto Pixel::*ch) {
+    const double top = p00.*ch * (1 - fx) + p10.*ch * fx;
+    const double bottom = p01.*ch * (1 - fx) + p11.*ch * fx;
+    return Channels<Pixel>::round(top * (1 - fy) + bottom * fy);
+  };
+  *out = Pixel{mix(&Pixel::alpha), mix(&Pixel::red), mix(&Pixel::green), mix(&Pixel::blue)};
+  return PF_Err_NONE;
+}
+
+const PF_Sampling8Suite1 kSampling8{sample<PF_Pixel8>};
+const PF_Sampling16Suite1 kSampling16{sample<PF_Pixel16>};
+const PF_SamplingFloatSuite1 kSamplingFloat{sample<PF_PixelFloat>};
+
+}  // namespace
+
+const void* samplingSuite(const std::string& name) {
+  if (name == kPFSampling8Suite) return &kSampling8;
+  if (name == kPFSampling16Suite) return &kSampling16;
+  if (name == kPFSamplingFloatSuite) return &kSamplingFloat;
+  return nullptr;
+}
+
+}  // namespace qz::host

@@ -1,0 +1,62 @@
+// A test-only effect with one parameter of every kind. Its processing writes the
+// parameter record it received into the first bytes of the output world, so the
+// tests can see exactly what the frame read back.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "frame/params.h"
+#include "frame/suites.h"
+
+namespace qz {
+
+struct ProbeParams {
+  std::int32_t count;
+  double tolerance;
+  std::uint8_t apply;
+  std::int32_t mode;
+  double quality;
+  PF_Pixel8 c8;
+  PF_Pixel16 c16;
+  PF_PixelFloat cf;
+  PF_Pixel8 s8[2];
+  PF_Pixel16 s16[2];
+  PF_PixelFloat sf[2];
+  std::int32_t depth;
+};
+
+inline constexpr auto kProbeModes = sjis("通常|乗算|スクリーン");
+
+struct Probe {
+  static constexpr std::string_view name = "QZ_Probe_01_";
+  using Params = ProbeParams;
+
+  static void describe(ParamTable<ProbeParams>& t) {
+    using P = ProbeParams;
+    t.intSlider(makeName(sjis("count")), {-5, 5}, {-3, 3}, 2, field(&P::count))
+        .groupStart(numberedName(sjis("変更色%d"), 7))
+        .floatSlider(makeName(sjis("許容値")), {0, 100}, {0, 50}, 12.5, field(&P::tolerance))
+        .checkbox(makeName(sjis("実行")), "Enable", true, field(&P::apply))
+        .popup(makeName(sjis("効果")), kProbeModes.c_str(), 2, field(&P::mode))
+        .popup(makeName(sjis("quality")), "Low|High", 1, field(&P::quality))
+        .colour(makeName(sjis("マスク色")), {0, 10, 128, 255}, colourField(&P::c8, &P::c16, &P::cf))
+        .groupEnd()
+        .checkbox(makeName(sjis("unread")), "Enable", false, Field{})
+        .colour(makeName(sjis("slot")), {0, 1, 254, 0}, colourField(&P::s8, &P::s16, &P::sf, 1));
+  }
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld*, PF_EffectWorld* output, const ProbeParams* p) {
+    SuiteHandler suites(in->pica_basicP);
+    suites.get<PF_Sampling8Suite1>(kPFSampling8Suite, kPFSamplingSuiteVersion1);
+    ProbeParams copy = *p;
+    copy.depth = sizeof(Pixel) == 4 ? 8 : sizeof(Pixel) == 8 ? 16 : 32;
+    if (output->rowbytes >= static_cast<A_long>(sizeof copy) && output->height > 0)
+      std::memcpy(output->data, &copy, sizeof copy);
+    return PF_Err_NONE;
+  }
+};
+
+}  // namespace qz
