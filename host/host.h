@@ -99,10 +99,14 @@ class EffectInstance {
   Leaks leaks() const;  // after the last command
 
   struct Impl;
+  // The host state behind the instance, for the host's own tests and benchmarks.
+  friend Impl* hostState(EffectInstance& effect);
 
  private:
   std::shared_ptr<Plugin> plugin_;
   std::unique_ptr<Impl> impl_;
 };
+
+EffectInstance::Impl* hostState(EffectInstance& effect);
 
 }  // namespace qz::host

@@ -32,6 +32,8 @@ EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::mo
 
 EffectInstance::~EffectInstance() = default;
 
+EffectInstance::Impl* hostState(EffectInstance& effect) { return effect.impl_.get(); }
+
 void EffectInstance::setUp() {
   const std::string file = plugin_->file().filename().string();
   if (const PF_Err err = globalSetup()) throw HostError(file + ": global setup failed with error " + std::to_string(err));

@@ -1,0 +1,62 @@
+#include "bench/bench_support.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "frame/colour.h"
+
+namespace qz::bench {
+
+std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
+  auto plugin = host::Plugin::load(std::filesystem::path(QZ_PLUGIN_DIR) / ("QZ_" + name + host::pluginExtension()));
+  auto effect = std::make_unique<host::EffectInstance>(plugin);
+  effect->setUp();
+  effect->log().setDetailed(false);
+  return effect;
+}
+
+host::PixelDepth depthOfBits(int bits) {
+  return bits == 8 ? host::PixelDepth::U8 : bits == 16 ? host::PixelDepth::U16 : host::PixelDepth::F32;
+}
+
+host::Image convertDepth(const host::Image& image8, host::PixelDepth depth) {
+  host::Image out(image8.width(), image8.height(), depth);
+  for (int y = 0; y < image8.height(); ++y)
+    for (int x = 0; x < image8.width(); ++x) {
+      const PF_Pixel8 p = image8.at<PF_Pixel8>(x, y);
+      switch (depth) {
+        case host::PixelDepth::U8: out.at<PF_Pixel8>(x, y) = p; break;
+        case host::PixelDepth::U16: out.at<PF_Pixel16>(x, y) = convert8To16(p); break;
+        case host::PixelDepth::F32:
+          out.at<PF_PixelFloat>(x, y) = {p.alpha / 255.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
+          break;
+      }
+    }
+  return out;
+}
+
+host::Image flatFrame(int width, int height) {
+  host::Image image(width, height, host::PixelDepth::U8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int cell = (x / 97 + y / 61) % 5;
+      const PF_Pixel8 colours[5] = {{255, 240, 200, 180}, {255, 30, 30, 30}, {255, 90, 140, 220},
+                                    {0, 0, 0, 0}, {255, 250, 250, 250}};
+      image.at<PF_Pixel8>(x, y) = colours[cell];
+    }
+  return image;
+}
+
+void renderLoop(benchmark::State& state, host::EffectInstance& effect, const host::Image& input) {
+  host::Image output(input.width(), input.height(), input.depth());
+  for (auto _ : state) {
+    if (effect.smartRender(input, output) != PF_Err_NONE) {
+      state.SkipWithError("render failed");
+      break;
+    }
+    benchmark::DoNotOptimize(output.rowData(0));
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(input.width()) * input.height());
+}
+
+}  // namespace qz::bench
