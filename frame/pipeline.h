@@ -74,9 +74,10 @@ PF_Err smartPreRender(PF_InData* in, PF_OutData*, PF_PreRenderExtra* extra) {
   if (!handle) return PF_Err_OUT_OF_MEMORY;
   void* memory = handles.host_lock_handle(handle);
   if (!memory) {
-    // Nobody would ever own a handle that is not handed over: give it back.
+    // Nobody would ever own a handle that is not handed over: give it back. The
+    // frame cannot be rendered without its record, and the host must hear so.
     handles.host_dispose_handle(handle);
-    return PF_Err_NONE;
+    return PF_Err_OUT_OF_MEMORY;
   }
   ScopeExit unlock([&] { handles.host_unlock_handle(handle); });
   extra->output->pre_render_data = handle;
@@ -127,7 +128,9 @@ PF_Err smartRender(PF_InData* in, PF_OutData* out, PF_SmartRenderExtra* extra) {
   const PF_HandleSuite2& handles = suites.handles();
   auto handle = static_cast<PF_Handle>(extra->input->pre_render_data);
   const void* memory = handle ? handles.host_lock_handle(handle) : nullptr;
-  if (!memory) return PF_Err_NONE;
+  // Without its record nothing can be rendered; saying so keeps an unrendered
+  // frame from passing for a finished one.
+  if (!memory) return PF_Err_OUT_OF_MEMORY;
   ScopeExit unlock([&] { handles.host_unlock_handle(handle); });
   const auto* record = static_cast<const Params*>(memory);
 

@@ -1,0 +1,24 @@
+#include "host/call_log.h"
+
+namespace qz::host {
+
+const char* serviceName(Service s) {
+  static const char* const names[] = {
+      "AcquireSuite",     "ReleaseSuite",       "AddParam",        "CheckoutParam", "CheckoutLayer",
+      "CheckoutLayerPixels", "CheckoutOutput",  "CheckinLayerPixels", "NewHandle",  "LockHandle",
+      "UnlockHandle",     "DisposeHandle",      "GetPixelFormat",  "ColorFromDef",  "Sample",
+      "RegisterWithAEGP", "AEGP_New",           "AEGP_FillOutPFEffectWorld", "AEGP_FastBlur", "AEGP_Dispose",
+      "Copy",             "Sprintf",            "Strcpy"};
+  static_assert(sizeof names / sizeof names[0] == static_cast<int>(Service::Count));
+  const int i = static_cast<int>(s);
+  return i >= 0 && i < static_cast<int>(Service::Count) ? names[i] : "?";
+}
+
+std::vector<Call> CallLog::of(Service s) const {
+  std::vector<Call> out;
+  for (const auto& c : calls_)
+    if (c.service == s) out.push_back(c);
+  return out;
+}
+
+}  // namespace qz::host
