@@ -1,0 +1,111 @@
+// The operating system's part of the worker pool: how many logical processors
+// there are, and starting and joining one thread. Nothing else in the plug-ins
+// touches threads.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
+namespace qz::platform {
+
+// Lets a test steer the two answers this layer gives, in the program that
+// includes this header (each plug-in has its own copy, which tests never reach).
+// Set it before a launch and reset it afterwards; only the launching thread
+// reads it.
+struct ThreadTestHooks {
+  int processors = 0;            // > 0: reported instead of the machine's count
+  int startsBeforeFailure = -1;  // >= 0: that many more starts succeed, then every start fails
+};
+inline ThreadTestHooks threadTestHooks;
+
+// The machine's logical processors, asked anew on every call; at least 1.
+inline int logicalProcessors() noexcept {
+  if (threadTestHooks.processors > 0) return threadTestHooks.processors;
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+#else
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+#endif
+}
+
+using ThreadMain = void (*)(void* argument) noexcept;
+
+// One thread with the default stack size. A started thread is joined at the
+// latest when the object ends, so none can outlive the buffers it works on.
+// The object is the thread's start record and must stay where it is.
+class Thread {
+ public:
+  Thread() = default;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread() { join(); }
+
+  // False when the system could not start the thread; main is then not run.
+  bool start(ThreadMain main, void* argument) noexcept {
+    if (running_) return false;
+    if (threadTestHooks.startsBeforeFailure == 0) return false;
+    if (threadTestHooks.startsBeforeFailure > 0) --threadTestHooks.startsBeforeFailure;
+    main_ = main;
+    argument_ = argument;
+#if defined(_WIN32)
+    handle_ = CreateThread(nullptr, 0, &Thread::trampoline, this, 0, &id_);
+    running_ = handle_ != nullptr;
+#else
+    running_ = pthread_create(&id_, nullptr, &Thread::trampoline, this) == 0;
+#endif
+    return running_;
+  }
+
+  // Waits until the thread has ended and releases its handle.
+  void join() noexcept {
+    if (!running_) return;
+#if defined(_WIN32)
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+#else
+    pthread_join(id_, nullptr);
+#endif
+    running_ = false;
+  }
+
+  bool running() const noexcept { return running_; }
+
+ private:
+#if defined(_WIN32)
+  static DWORD WINAPI trampoline(LPVOID self) {
+    auto* t = static_cast<Thread*>(self);
+    t->main_(t->argument_);
+    return 0;
+  }
+  HANDLE handle_ = nullptr;
+  DWORD id_ = 0;
+#else
+  static void* trampoline(void* self) {
+    auto* t = static_cast<Thread*>(self);
+    t->main_(t->argument_);
+    return nullptr;
+  }
+  pthread_t id_{};
+#endif
+  ThreadMain main_ = nullptr;
+  void* argument_ = nullptr;
+  bool running_ = false;
+};
+
+}  // namespace qz::platform
