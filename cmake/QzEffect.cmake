@@ -4,21 +4,38 @@
 set(QZ_EFFECT_TARGETS "" CACHE INTERNAL "")
 set(QZ_EFFECT_NAMES "" CACHE INTERNAL "")
 
-function(qz_add_effect name)
-  set(target QZ_${name})
-  add_library(${target} MODULE plugin.cpp ${ARGN})
+# qz_plugin_library(target plugin_source output_dir [sources...])
+function(qz_plugin_library target plugin_source output_dir)
+  add_library(${target} MODULE ${plugin_source} ${ARGN})
   target_link_libraries(${target} PRIVATE qz_frame)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${QZ_PLUGIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${output_dir}
+    RUNTIME_OUTPUT_DIRECTORY ${output_dir}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   if(WIN32)
     set_target_properties(${target} PROPERTIES SUFFIX ".aex")
+    # The PiPL becomes a real resource, printed by the plug-in's own source
+    # built as a small program and run at build time.
+    add_executable(${target}_pipl ${CMAKE_SOURCE_DIR}/cmake/pipl_rc.cpp)
+    target_link_libraries(${target}_pipl PRIVATE qz_frame)
+    target_compile_definitions(${target}_pipl PRIVATE QZ_PLUGIN_SOURCE="${plugin_source}")
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_pipl.rc)
+    add_custom_command(OUTPUT ${rc}
+      COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}_pipl> ${rc}
+      DEPENDS ${target}_pipl VERBATIM)
+    target_sources(${target} PRIVATE ${rc})
+    set_target_properties(${target} PROPERTIES QZ_PIPL_RC ${rc})
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin.map)
   endif()
+endfunction()
+
+function(qz_add_effect name)
+  set(target QZ_${name})
+  qz_plugin_library(${target} ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cpp ${QZ_PLUGIN_DIR} ${ARGN})
   set(QZ_EFFECT_TARGETS ${QZ_EFFECT_TARGETS} ${target} CACHE INTERNAL "")
   set(QZ_EFFECT_NAMES ${QZ_EFFECT_NAMES} ${name} CACHE INTERNAL "")
 endfunction()

@@ -77,6 +77,24 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[
 #define QZ_PIPL_SECTION(Effect)
 #endif
 
+#if defined(QZ_PIPL_RC_GENERATOR)
+// Built as a small program, a plug-in source prints its PiPL as a resource
+// script instead: the Windows build links that resource into the library.
+#include <cstdio>
+#include <vector>
+#define QZ_PLUGIN(Effect)                                                                     \
+  int main(int argc, char** argv) {                                                           \
+    std::FILE* out = argc > 1 ? std::fopen(argv[1], "w") : nullptr;                          \
+    if (!out) return 1;                                                                       \
+    std::vector<std::uint8_t> bytes;                                                          \
+    ::qz::pipl::write(bytes, Effect::name);                                                   \
+    std::fprintf(out, "LANGUAGE 0x09, 0x01\n16000 PIPL\nBEGIN\n");                           \
+    for (std::size_t i = 0; i < bytes.size(); i += 2)                                         \
+      std::fprintf(out, "  0x%02X%02X%s\n", bytes[i + 1], bytes[i], i + 2 < bytes.size() ? "," : ""); \
+    std::fprintf(out, "END\n");                                                               \
+    return std::fclose(out) == 0 ? 0 : 1;                                                     \
+  }
+#else
 // Defines the plug-in's one export for an effect type.
 #define QZ_PLUGIN(Effect)                                                                                \
   QZ_PIPL_SECTION(Effect)                                                                               \
@@ -84,3 +102,4 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[
                                         PF_ParamDef* params[], PF_LayerDef* output, void* extra) {      \
     return ::qz::dispatch<Effect>(cmd, in_data, out_data, params, output, extra);                       \
   }
+#endif

@@ -37,10 +37,16 @@ constexpr std::size_t totalSize(std::string_view effectName) {
   return 270 + 2 * pascalLength(effectName);
 }
 
-template <std::size_t N>
+// Writes into a fixed array (compile time) or a growable buffer (tools).
+template <class Storage>
 class Writer {
  public:
-  constexpr void u8(std::uint8_t v) { bytes[pos++] = v; }
+  constexpr explicit Writer(Storage& out) : bytes(out) {}
+  constexpr void u8(std::uint8_t v) {
+    if constexpr (requires { bytes.push_back(v); }) bytes.push_back(v);
+    else bytes[pos] = v;
+    ++pos;
+  }
   constexpr void u16(std::uint16_t v) { u8(v & 0xFF), u8(v >> 8); }
   constexpr void u32(std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
   // Zero bytes up to a multiple of four from the start of the property's data.
@@ -56,15 +62,14 @@ class Writer {
     for (char c : s) u8(static_cast<std::uint8_t>(c));
     pad4();
   }
-  std::array<std::uint8_t, N> bytes{};
+  Storage& bytes;
   std::size_t pos = 0;
   std::size_t dataStart = 0;
 };
 
-// The whole resource for one effect. N must be totalSize(effectName).
-template <std::size_t N>
-constexpr std::array<std::uint8_t, N> build(std::string_view effectName) {
-  Writer<N> w;
+template <class Storage>
+constexpr std::size_t write(Storage& out, std::string_view effectName) {
+  Writer<Storage> w(out);
   w.u16(1), w.u32(0), w.u32(kPropertyCount);
   w.u32Property("kind", code("eFKT"));
   w.pascalProperty("name", effectName);
@@ -80,8 +85,15 @@ constexpr std::array<std::uint8_t, N> build(std::string_view effectName) {
   w.u32Property("eGL2", kOutFlags2);
   w.pascalProperty("eMNA", effectName);
   w.u32Property("aeFL", 0);
-  if (w.pos != N) throw "PiPL size does not match totalSize()";
-  return w.bytes;
+  return w.pos;
+}
+
+// The whole resource for one effect. N must be totalSize(effectName).
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> build(std::string_view effectName) {
+  std::array<std::uint8_t, N> bytes{};
+  if (write(bytes, effectName) != N) throw "PiPL size does not match totalSize()";
+  return bytes;
 }
 
 }  // namespace qz::pipl

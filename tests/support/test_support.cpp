@@ -1,6 +1,6 @@
 #include "tests/support/test_support.h"
 
-#include <iconv.h>
+#include "host/text.h"
 
 #include <cstring>
 #include <map>
@@ -30,19 +30,7 @@ std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
   return effect;
 }
 
-std::string fromSjis(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
-  std::string in = bytes, out(bytes.size() * 4 + 4, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  std::size_t il = in.size(), ol = out.size();
-  const auto r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("not valid CP932: " + bytes);
-  out.resize(out.size() - ol);
-  return out;
-}
+std::string fromSjis(const std::string& bytes) { return host::sjisToUtf8(bytes); }
 
 host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned seed) {
   std::mt19937 rng(seed);

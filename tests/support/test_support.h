@@ -17,7 +17,7 @@ std::unique_ptr<host::EffectInstance> openEffect(const std::string& name);
 // A test-only plug-in from the tests' own plug-in folder.
 std::shared_ptr<host::Plugin> testPlugin(const std::string& name);
 
-// Code page 932 bytes to UTF-8, through iconv.
+// Code page 932 bytes to UTF-8, through the system's converter (iconv, or Windows').
 std::string fromSjis(const std::string& bytes);
 
 // An image whose pixel (x, y) is f(x, y).

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Checks built Windows plug-ins: x86-64 PE, one export named EntryPointFunc, and a
+PIPL resource 16000 in language 1033 whose bytes equal the PiPL the build
+generated for that plug-in. Usage: check_pe.py PLUGIN.aex GENERATED.rc [...pairs]"""
+import re
+import struct
+import sys
+
+
+class PE:
+    def __init__(self, path):
+        self.data = open(path, "rb").read()
+        d = self.data
+        if d[:2] != b"MZ":
+            raise ValueError("not an MZ executable")
+        pe = struct.unpack_from("<I", d, 0x3C)[0]
+        if d[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        self.machine, nsect = struct.unpack_from("<HH", d, pe + 4)
+        opt_size = struct.unpack_from("<H", d, pe + 20)[0]
+        opt = pe + 24
+        if struct.unpack_from("<H", d, opt)[0] != 0x20B:
+            raise ValueError("not a PE32+ image")
+        self.dirs = [struct.unpack_from("<II", d, opt + 112 + 8 * i) for i in range(16)]
+        self.sections = []
+        for i in range(nsect):
+            s = opt + opt_size + 40 * i
+            vsize, va, rsize, raw = struct.unpack_from("<IIII", d, s + 8)
+            self.sections.append((va, max(vsize, rsize), raw))
+
+    def offset(self, rva):
+        for va, size, raw in self.sections:
+            if va <= rva < va + size:
+                return raw + rva - va
+        raise ValueError("address 0x%x is in no section" % rva)
+
+    def cstring(self, rva):
+        o = self.offset(rva)
+        return self.data[o:self.data.index(b"\0", o)].decode()
+
+    def exports(self):
+        rva, size = self.dirs[0]
+        if not rva:
+            return 0, []
+        o = self.offset(rva)
+        nfunc, nnames = struct.unpack_from("<II", self.data, o + 20)
+        names = struct.unpack_from("<I", self.data, o + 32)[0]
+        return nfunc, [self.cstring(struct.unpack_from("<I", self.data, self.offset(names) + 4 * i)[0]) for i in range(nnames)]
+
+    def resource(self, type_name, ident, lang):
+        base_rva = self.dirs[2][0]
+        if not base_rva:
+            raise ValueError("no resources")
+        base = self.offset(base_rva)
+
+        def entries(o):
+            named, ids = struct.unpack_from("<HH", self.data, o + 12)
+            for i in range(named + ids):
+                key, target = struct.unpack_from("<II", self.data, o + 16 + 8 * i)
+                if key & 0x80000000:
+                    so = base + (key & 0x7FFFFFFF)
+                    n = struct.unpack_from("<H", self.data, so)[0]
+                    key = self.data[so + 2:so + 2 + 2 * n].decode("utf-16-le")
+                yield key, target
+
+        def find(o, want):
+            for key, target in entries(o):
+                if key == want:
+                    return target
+            raise ValueError("resource %r not found" % (want,))
+
+        t = find(base, type_name)
+        i = find(base + (t & 0x7FFFFFFF), ident)
+        leaf = find(base + (i & 0x7FFFFFFF), lang)
+        rva, size = struct.unpack_from("<II", self.data, base + leaf)
+        o = self.offset(rva)
+        return self.data[o:o + size]
+
+
+def rc_bytes(path):
+    words = [int(w, 16) for w in re.findall(r"0x([0-9A-Fa-f]{4})", open(path).read().split("BEGIN", 1)[1])]
+    return b"".join(struct.pack("<H", w) for w in words)
+
+
+def main(args):
+    failures = 0
+    for plugin, rc in zip(args[::2], args[1::2]):
+        try:
+            pe = PE(plugin)
+            assert pe.machine == 0x8664, "machine is 0x%x, not x86-64" % pe.machine
+            nfunc, names = pe.exports()
+            assert nfunc == 1 and names == ["EntryPointFunc"], "exports are %r (%d functions)" % (names, nfunc)
+            pipl = pe.resource("PIPL", 16000, 1033)
+            assert pipl == rc_bytes(rc), "PIPL resource differs from the generated PiPL"
+            assert pipl[:2] == b"\x01\x00" and len(pipl) in (294, 302, 310, 318), "PiPL size %d" % len(pipl)
+            print("ok   %s (%d-byte PiPL)" % (plugin, len(pipl)))
+        except (AssertionError, ValueError, struct.error) as e:
+            failures += 1
+            print("FAIL %s: %s" % (plugin, e))
+    print("%d passed, %d failed" % (len(args) // 2 - failures, failures))
+    return 1 if failures or not args else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
