@@ -1,0 +1,112 @@
+// NoiseCut: removes noise and keeps edges with a per-channel bilateral filter
+// whose rows are shared out over the worker pool.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "effects/noisecut/bilateral.h"
+#include "effects/noisecut/bilateral_avx2.h"
+#include "frame/depth.h"
+#include "frame/params.h"
+#include "frame/worker_pool.h"
+
+namespace qz {
+
+struct NoiseCutParams {
+  std::int32_t radius;
+  double distance;   // spatial spread, pixels
+  double luminance;  // value spread, percent of the channel range
+};
+
+namespace noisecut {
+
+struct Settings {
+  int radius;
+  double distance;
+  double luminance;
+};
+
+// The host keeps the sliders within their ranges; a record from anywhere else
+// is pulled into them, so no offset can reach past the spatial table.
+inline Settings settingsOf(const NoiseCutParams& p) {
+  return {p.radius < 1 ? 1 : p.radius > kMaxRadius ? kMaxRadius : p.radius, within(p.distance, 0.1, 50),
+          within(p.luminance, 0.1, 50)};
+}
+
+// One worker's share: builds its own tables, then filters its band (equal
+// bands, the last taking the rest).
+template <class Pixel>
+void filterWorkerBand(const PF_EffectWorld& in, PF_EffectWorld& out, const Settings& s, int count, int index) {
+  const Extent extent = processedExtent(in, out);
+  const Band band = equalBand(extent.height, count, index);
+  if (band.empty() || extent.width <= 0) return;
+  const int r = s.radius;
+  const Spatial spatial(gaussFactor(s.distance));
+  const double kr = gaussFactor(valueSpread<Pixel>(s.luminance));
+  if constexpr (Depth<Pixel>::isFloat) {
+    filterBand<Pixel>(in, out, extent, band, r, FloatWeights{spatial, kr});
+  } else if constexpr (Depth<Pixel>::bits == 8) {
+    const ByteRange range(kr);
+    const auto products = ByteProducts::build(spatial, range);
+    if (!products) {
+      filterBand<Pixel>(in, out, extent, band, r, SeparateWeights<const ByteRange&>{spatial, range});
+      return;
+    }
+    const ByteProducts weigh{products.get()};
+#if QZ_NOISECUT_AVX2
+    if (haveAvx2()) {
+      filterBand<Pixel>(in, out, extent, band, r, weigh,
+                        [&](int y, int x) { return filterQuads8(in, out, extent, y, x, r, weigh.table); });
+      return;
+    }
+#endif
+    filterBand<Pixel>(in, out, extent, band, r, weigh);
+  } else {
+    // Without room for the table the same values are computed at each tap.
+    std::unique_ptr<double[]> table(new (std::nothrow) double[kWordRangeEntries]);
+    if (table) {
+      for (int k = 0; k < kWordRangeEntries; ++k) table[k] = DirectRange{kr}(k);
+      filterBand<Pixel>(in, out, extent, band, r, SeparateWeights<WordRange>{spatial, {table.get()}});
+    } else {
+      filterBand<Pixel>(in, out, extent, band, r, SeparateWeights<DirectRange>{spatial, {kr}});
+    }
+  }
+}
+
+// The pool's argument form: in data, 0, height, input, output, record, bits.
+template <class Pixel>
+std::int32_t task(void*, std::int32_t, std::int32_t, void* input, void* output, void* record, std::int32_t,
+                  std::int32_t count, std::int32_t index) noexcept {
+  filterWorkerBand<Pixel>(*static_cast<const PF_EffectWorld*>(input), *static_cast<PF_EffectWorld*>(output),
+                          settingsOf(*static_cast<const NoiseCutParams*>(record)), count, index);
+  return 0;
+}
+
+}  // namespace noisecut
+
+struct NoiseCut {
+  static constexpr std::string_view name = "QZ_NoiseCut_01_";
+  using Params = NoiseCutParams;
+
+  static void describe(ParamTable<NoiseCutParams>& t) {
+    constexpr Range spread{0.1, 50};
+    t.floatSlider(makeName(sjis("距離")), spread, spread, 5.0, field(&NoiseCutParams::distance))
+        .floatSlider(makeName(sjis("輝度")), spread, spread, 2.0, field(&NoiseCutParams::luminance))
+        .intSlider(makeName(sjis("半径")), {1, 4}, {1, 4}, 2, field(&NoiseCutParams::radius));
+  }
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const NoiseCutParams* p) {
+    PF_Rect area{output->extent_hint.left, output->extent_hint.top, output->extent_hint.right,
+                 output->extent_hint.bottom};
+    in->utils->copy(in->effect_ref, input, output, &area, &area);
+    const Extent extent = processedExtent(*input, *output);
+    if (extent.empty()) return PF_Err_NONE;
+    LaunchWorkers(&noisecut::task<Pixel>, in, 0, extent.height, input, output, const_cast<NoiseCutParams*>(p),
+                  Depth<Pixel>::bits);
+    return PF_Err_NONE;
+  }
+};
+
+}  // namespace qz
