@@ -1,0 +1,77 @@
+// ExpandRegion: grows the area painted in one exact colour by a number of
+// pixels, optionally hiding everything else.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "effects/expandregion/region_match.h"
+#include "effects/expandregion/square_growth.h"
+#include "frame/colour_slots.h"
+#include "frame/depth.h"
+#include "frame/params.h"
+
+namespace qz {
+
+struct ExpandRegionParams {
+  PF_Pixel8 color8;
+  PF_Pixel16 color16;
+  PF_PixelFloat colorFloat;
+  std::int32_t expand;
+  std::uint8_t transparent;
+};
+
+struct ExpandRegion {
+  static constexpr std::string_view name = "QZ_ExpandRegion_01_";
+  using Params = ExpandRegionParams;
+
+  static void describe(ParamTable<ExpandRegionParams>& t) {
+    using P = ExpandRegionParams;
+    t.colour(makeName(sjis("regionColor")), {255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
+        .intSlider(makeName(sjis("expand")), {0, 20}, {0, 20}, 0, field(&P::expand))
+        .checkbox(makeName(sjis("transparent")), "enable", false, field(&P::transparent));
+  }
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const ExpandRegionParams* p) {
+    in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
+    const Extent extent = processedExtent(*input, *output);
+    if (extent.empty()) return PF_Err_NONE;
+
+    const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
+    const RegionMatch<Pixel> inRegion(colour);
+    Pixel paint = colour;
+    paint.alpha = Depth<Pixel>::max;
+    const bool clear = p->transparent != 0;
+
+    if (p->expand < 0) {  // a negative distance gives rectangles without rows: nothing grows
+      if (!clear) return PF_Err_NONE;
+      for (int y = 0; y < extent.height; ++y) {
+        const Pixel* src = row<Pixel>(*input, y);
+        Pixel* dst = row<Pixel>(*output, y);
+        for (int x = 0; x < extent.width; ++x)
+          if (!inRegion(src[x])) dst[x].alpha = 0;
+      }
+      return PF_Err_NONE;
+    }
+
+    growSquare(
+        extent.width, extent.height, p->expand,
+        [&](int y, std::uint8_t* mask) {
+          const Pixel* src = row<Pixel>(*input, y);
+          for (int x = 0; x < extent.width; ++x) mask[x] = inRegion(src[x]) ? 1 : 0;
+        },
+        [&](int y, const std::uint32_t* cover) {
+          // Every region pixel lies in the grown area, so whatever lies outside
+          // it is hidden when asked.
+          Pixel* dst = row<Pixel>(*output, y);
+          for (int x = 0; x < extent.width; ++x) {
+            if (cover[x]) dst[x] = paint;
+            else if (clear) dst[x].alpha = 0;
+          }
+        });
+    return PF_Err_NONE;
+  }
+};
+
+}  // namespace qz

@@ -1,0 +1,69 @@
+// Keying: makes the pixels of up to sixteen chosen colours fully transparent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "effects/keying/key_distance.h"
+#include "frame/colour_slots.h"
+#include "frame/depth.h"
+#include "frame/params.h"
+
+namespace qz {
+
+struct KeyingParams {
+  std::uint8_t enabled[kColourSlots];
+  double tolerance[kColourSlots];
+  PF_Pixel8 color8[kColourSlots];
+  PF_Pixel16 color16[kColourSlots];
+  PF_PixelFloat colorFloat[kColourSlots];
+};
+
+struct Keying {
+  static constexpr std::string_view name = "QZ_Keying_01_";
+  using Params = KeyingParams;
+
+  static void describe(ParamTable<KeyingParams>& t) {
+    using P = KeyingParams;
+    for (int s = 0; s < kColourSlots; ++s)
+      t.groupStart(numberedName(sjis("透過色%d"), s))
+          .checkbox(makeName(sjis("適用")), "Enable", false, field(&P::enabled, s))
+          .colour(makeName(sjis("透過基準色")), {255, 255, 255, 255},
+                  colourField(&P::color8, &P::color16, &P::colorFloat, s))
+          .floatSlider(makeName(sjis("許容範囲(%)")), {0, 100}, {0, 100}, 0, field(&P::tolerance, s))
+          .groupEnd();
+  }
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const KeyingParams* p) {
+    in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
+
+    using Distance = KeyDistance<Pixel>;
+    std::array<std::int64_t, kColourSlots> limit{};
+    std::array<Pixel, kColourSlots> colour{};
+    SlotFilter<Pixel> filter;
+    for (int k = 0; k < kColourSlots; ++k) {
+      limit[k] = truncatedLimit(keyThresholdBeforeTrunc(p->tolerance[k]));
+      colour[k] = atDepth<Pixel>(p->color8[k], p->color16[k], p->colorFloat[k]);
+      if (p->enabled[k] && limit[k] >= 0) filter.allow(k, colour[k], Distance::reach(limit[k]));
+    }
+    if (filter.empty()) return PF_Err_NONE;
+
+    const Extent extent = processedExtent(*input, *output);
+    for (int y = 0; y < extent.height; ++y) {
+      const Pixel* src = row<Pixel>(*input, y);
+      Pixel* dst = row<Pixel>(*output, y);
+      for (int x = 0; x < extent.width; ++x) {
+        const SlotSet candidates = filter.candidates(src[x]);
+        if (!candidates) continue;
+        const Pixel& pixel = src[x];
+        if (firstMatch(candidates, [&](int k) { return Distance::within(pixel, colour[k], limit[k]); }) >= 0)
+          dst[x].alpha = 0;
+      }
+    }
+    return PF_Err_NONE;
+  }
+};
+
+}  // namespace qz

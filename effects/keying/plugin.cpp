@@ -1,0 +1,4 @@
+#include "effects/keying/keying.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::Keying)
