@@ -1,0 +1,29 @@
+// The three things qzfx does. Each throws CliError with a one-line message.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qz::cli {
+
+// The effects found: short name, effect name, file. Files that cannot be
+// loaded are reported on `err`; the result is false when there were any.
+bool listEffects(std::ostream& out, std::ostream& err);
+
+// Index, group, name, kind, valid range and default of each parameter.
+void printParams(const std::string& effect, std::ostream& out);
+
+struct RenderRequest {
+  std::string effect;
+  std::filesystem::path input, output;
+  std::optional<int> depth;  // 8, 16 or 32; the input file's when absent
+  bool legacy = false;       // the single-call render (8 and 16 bits)
+  std::vector<std::string> settings;  // KEY=VALUE
+};
+
+void render(const RenderRequest& request);
+
+}  // namespace qz::cli

@@ -1,0 +1,204 @@
+#include "cli/image_file.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/atomic_output.h"
+#include "cli/effect_lookup.h"
+#include "cli/error.h"
+
+namespace qz::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerExtension(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext;
+}
+
+// The first line of the library's error text: the lines after it repeat it in
+// other words.
+std::string oneLine(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) return line;
+    start = end + 1;
+  }
+  return "unknown error";
+}
+
+// Some codecs inside the image library print their own complaints to stderr;
+// qzfx reports each failure once, in its own words, so they are silenced
+// while a file is read or written.
+class QuietStderr {
+#ifdef _WIN32
+  static int copyOf(int fd) { return _dup(fd); }
+  static void moveTo(int from, int to) { _dup2(from, to); }
+  static void release(int fd) { _close(fd); }
+  static int openNull() { return _open("NUL", _O_WRONLY); }
+#else
+  static int copyOf(int fd) { return dup(fd); }
+  static void moveTo(int from, int to) { dup2(from, to); }
+  static void release(int fd) { close(fd); }
+  static int openNull() { return open("/dev/null", O_WRONLY); }
+#endif
+
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = copyOf(2);
+    const int null = openNull();
+    if (saved_ >= 0 && null >= 0) moveTo(null, 2);
+    if (null >= 0) release(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    moveTo(saved_, 2);
+    release(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+OIIO::TypeDesc typeOf(FileDepth depth) {
+  switch (depth) {
+    case FileDepth::U8: return OIIO::TypeDesc::UINT8;
+    case FileDepth::U16: return OIIO::TypeDesc::UINT16;
+    case FileDepth::Float: break;
+  }
+  return OIIO::TypeDesc::FLOAT;
+}
+
+template <class T>
+void spread(const std::vector<T>& raw, int channels, int alpha, T opaque, std::vector<T>& rgba) {
+  // Colour channels are the first (up to three) that are not alpha.
+  int colour[3] = {0, 0, 0}, found = 0;
+  for (int c = 0; c < channels && found < 3; ++c)
+    if (c != alpha) colour[found++] = c;
+  if (found < 3) colour[1] = colour[2] = colour[0];  // grey
+  const std::size_t pixels = raw.size() / static_cast<std::size_t>(channels);
+  rgba.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const T* in = &raw[i * static_cast<std::size_t>(channels)];
+    T* out = &rgba[i * 4];
+    out[0] = in[colour[0]], out[1] = in[colour[1]], out[2] = in[colour[2]];
+    out[3] = alpha >= 0 ? in[alpha] : opaque;
+  }
+}
+
+template <class T>
+void readAs(OIIO::ImageInput& in, FileDepth depth, Picture& picture, const fs::path& file, T opaque,
+            std::vector<T>& rgba) {
+  const OIIO::ImageSpec& spec = in.spec();
+  std::vector<T> raw(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height) *
+                     static_cast<std::size_t>(spec.nchannels));
+  if (!in.read_image(0, 0, 0, spec.nchannels, typeOf(depth), raw.data()))
+    throw CliError("cannot read " + file.string() + ": " + oneLine(in.geterror()));
+  const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
+  spread(raw, spec.nchannels, alpha, opaque, rgba);
+  picture.width = spec.width, picture.height = spec.height, picture.depth = depth;
+  // Asked to, the library leaves unassociated alpha as stored and says so.
+  if (alpha >= 0 && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) unpremultiply(picture);
+}
+
+Picture asFloat(const Picture& p) {
+  if (p.depth == FileDepth::Float) return p;
+  Picture f(p.width, p.height, FileDepth::Float);
+  for (std::size_t i = 0; i < f.f32.size(); ++i)
+    f.f32[i] = p.depth == FileDepth::U8 ? static_cast<float>(p.u8[i]) / 255.0f : static_cast<float>(p.u16[i]) / 65535.0f;
+  return f;
+}
+
+}  // namespace
+
+Picture readPicture(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) throw CliError("cannot read " + file.string() + ": no such file");
+  if (fs::is_directory(file, ec)) throw CliError("cannot read " + file.string() + ": it is a folder");
+  const QuietStderr quiet;
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = OIIO::ImageInput::open(file.string(), &config);
+  if (!in) throw CliError("cannot read " + file.string() + ": " + oneLine(OIIO::geterror()));
+  const OIIO::ImageSpec& spec = in->spec();
+  if (spec.deep) throw CliError("cannot read " + file.string() + ": deep images are not supported");
+  if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0)
+    throw CliError("cannot read " + file.string() + ": it holds no pixels");
+
+  Picture picture;
+  if (spec.format == OIIO::TypeDesc::UINT8) {
+    readAs<std::uint8_t>(*in, FileDepth::U8, picture, file, 255, picture.u8);
+  } else if (spec.format == OIIO::TypeDesc::UINT16) {
+    readAs<std::uint16_t>(*in, FileDepth::U16, picture, file, 65535, picture.u16);
+  } else {
+    readAs<float>(*in, FileDepth::Float, picture, file, 1.0f, picture.f32);
+  }
+  return picture;
+}
+
+FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
+  const std::string ext = lowerExtension(file);
+  const FileDepth own = render == host::PixelDepth::U8    ? FileDepth::U8
+                        : render == host::PixelDepth::U16 ? FileDepth::U16
+                                                          : FileDepth::Float;
+  if (ext == ".png") return own == FileDepth::Float ? FileDepth::U16 : own;
+  if (ext == ".tif" || ext == ".tiff") return own;
+  if (ext == ".exr") return FileDepth::Float;
+  throw CliError("cannot write " + file.string() + ": qzfx writes .png, .tif, .tiff and .exr files");
+}
+
+void writePicture(const Picture& picture, const fs::path& file) {
+  const std::string ext = lowerExtension(file);
+  const bool exr = ext == ".exr";
+  if (ext == ".png" && picture.depth == FileDepth::Float)
+    throw CliError("cannot write " + file.string() + ": PNG holds no floating-point samples");
+  Picture premultiplied;
+  const Picture* data = &picture;
+  if (exr) {
+    premultiplied = asFloat(picture);
+    premultiply(premultiplied);
+    data = &premultiplied;
+  }
+  // Declared before the writer, so the file is closed before it is cleaned up.
+  AtomicOutput target(file);
+  const QuietStderr quiet;
+  auto out = OIIO::ImageOutput::create(file.string());
+  if (!out) throw CliError("cannot write " + file.string() + ": " + oneLine(OIIO::geterror()));
+
+  OIIO::ImageSpec spec(data->width, data->height, 4, typeOf(data->depth));
+  spec.alpha_channel = 3;
+  if (!exr) spec.attribute("oiio:UnassociatedAlpha", 1);  // store the straight values as they are
+  const void* pixels = data->depth == FileDepth::U8    ? static_cast<const void*>(data->u8.data())
+                       : data->depth == FileDepth::U16 ? static_cast<const void*>(data->u16.data())
+                                                       : static_cast<const void*>(data->f32.data());
+
+  const std::string temp = target.temporary().string();
+  if (!out->open(temp, spec) || !out->write_image(typeOf(data->depth), pixels) || !out->close())
+    throw CliError("cannot write " + file.string() + ": " + oneLine(out->geterror()));
+  out.reset();
+  target.commit();
+}
+
+}  // namespace qz::cli

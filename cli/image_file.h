@@ -1,0 +1,26 @@
+// Reading and writing image files (PNG, TIFF, OpenEXR and whatever else the
+// image library reads) with their pixels unchanged: no colour management, no
+// gamma, straight alpha in memory.
+#pragma once
+
+#include <filesystem>
+
+#include "cli/picture.h"
+
+namespace qz::cli {
+
+// One or two channels are grey (and alpha); files without alpha come out
+// opaque; associated alpha (OpenEXR, some TIFF) is divided out. Throws CliError.
+Picture readPicture(const std::filesystem::path& file);
+
+// The sample type an output file gets for a render depth: the render's own
+// where the format holds it; PNG holds no floats, so 32-bit renders become
+// 16-bit PNG; OpenEXR always holds floats. Throws CliError for a file ending
+// that names no format qzfx writes (.png, .tif, .tiff, .exr).
+FileDepth outputDepthFor(const std::filesystem::path& file, host::PixelDepth render);
+
+// Writes through a temporary file, so an existing file is never left half
+// written; OpenEXR gets associated alpha, the others straight. Throws CliError.
+void writePicture(const Picture& picture, const std::filesystem::path& file);
+
+}  // namespace qz::cli

@@ -1,0 +1,58 @@
+#include "cli/plugin_folder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "cli/error.h"
+
+namespace qz::cli {
+
+namespace fs = std::filesystem;
+
+fs::path programFolder() {
+#ifdef _WIN32
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return {};
+  buffer.resize(n);
+  return fs::path(buffer).parent_path();
+#else
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self.parent_path();
+#endif
+}
+
+std::vector<fs::path> pluginFolders() {
+#ifdef _WIN32
+  constexpr char kSeparator = ';';
+#else
+  constexpr char kSeparator = ':';
+#endif
+  std::vector<fs::path> folders;
+  if (const char* env = std::getenv("QZ_PLUGIN_PATH"); env && *env) {
+    const std::string list = env;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const std::size_t end = std::min(list.find(kSeparator, start), list.size());
+      if (end > start) folders.emplace_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+    return folders;
+  }
+  const fs::path bin = programFolder();
+  std::error_code ec;
+  for (const fs::path& candidate : {bin / "plugins", bin / ".." / "plugins"})
+    if (!bin.empty() && fs::is_directory(candidate, ec)) folders.push_back(candidate.lexically_normal());
+  if (folders.empty())
+    throw CliError("no plug-in folder: put the plug-ins in " + (bin / "plugins").string() +
+                   " or name their folder in QZ_PLUGIN_PATH");
+  return folders;
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,95 @@
+// What the qzfx tests share: a scratch folder per test, small file helpers and
+// running qzfx as a process. Header only: every test file is a program of its own.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace qz::clitest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("qzfx-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline int fileCount(const std::filesystem::path& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// For the shell: the arguments are ours, but may hold spaces or non-ASCII text.
+inline std::string shellQuoted(const std::string& arg) {
+#ifdef _WIN32
+  return "\"" + arg + "\"";
+#else
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+#endif
+}
+
+#ifdef QZFX_PATH
+// Runs the built qzfx with the arguments; its output passes through files in `scratch`.
+inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  const auto out = scratch / "qzfx.stdout", err = scratch / "qzfx.stderr";
+  std::string command = shellQuoted(QZFX_PATH);
+  for (const std::string& a : args) command += " " + shellQuoted(a);
+  command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+#ifdef _WIN32
+  command = "\"" + command + "\"";  // cmd strips one outer pair of quotes
+#endif
+  const int status = std::system(command.c_str());
+  RunResult r;
+#ifdef _WIN32
+  r.exitCode = status;
+#else
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  r.out = readText(out);
+  r.err = readText(err);
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
+  std::filesystem::remove(err, ec);
+  return r;
+}
+#endif
+
+}  // namespace qz::clitest

@@ -1,0 +1,178 @@
+// qzfx run as a program: what users see, exit codes and files included.
+#include <fstream>
+
+#include "cli/image_file.h"
+#include "cli/sample_rules.h"
+#include "tests/cli/cli_files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace qz::cli;
+using qz::clitest::runQzfx;
+namespace fs = std::filesystem;
+
+class Qzfx : public ::testing::Test {
+ protected:
+  qz::clitest::TempFolder folder;
+  fs::path file(const std::string& name) const { return folder.path() / name; }
+  qz::clitest::RunResult run(const std::vector<std::string>& args) { return runQzfx(args, folder.path()); }
+};
+
+// Every sample different, alpha included (0 and full among them).
+Picture picture8(int w, int h) {
+  Picture p(w, h, FileDepth::U8);
+  for (std::size_t i = 0; i < p.samples(); ++i) p.u8[i] = static_cast<std::uint8_t>((i * 73 + i / 4) % 256);
+  return p;
+}
+
+Picture picture16(int w, int h) {
+  Picture p(w, h, FileDepth::U16);
+  for (std::size_t i = 0; i < p.samples(); ++i) p.u16[i] = static_cast<std::uint16_t>((i * 40503 + 7) % 65536);
+  p.u16[0] = 0, p.u16[1] = 65535, p.u16[2] = 1, p.u16[3] = 65534;
+  return p;
+}
+
+TEST_F(Qzfx, ScrollsAnEightBitPngExactly) {
+  const Picture in = picture8(7, 5);
+  writePicture(in, file("in.png"));
+  const auto r = run({"render", "scroll", file("in.png").string(), file("out.png").string(), "--set", "shiftX=2",
+                      "--set", "shiftY=-1", "--set", "loop=on"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Picture out = readPicture(file("out.png"));
+  ASSERT_EQ(out.depth, FileDepth::U8);
+  ASSERT_EQ(out.width, 7);
+  ASSERT_EQ(out.height, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const std::size_t from = (static_cast<std::size_t>((y + 4) % 5) * 7 + (x + 2) % 7) * 4 + c;
+        ASSERT_EQ(out.u8[(static_cast<std::size_t>(y) * 7 + x) * 4 + c], in.u8[from]) << x << "," << y << " " << c;
+      }
+}
+
+// The host's 16-bit range has half the levels of a 16-bit file: a file qzfx
+// wrote (or any on that grid) comes back bit for bit, any other within one level.
+TEST_F(Qzfx, SixteenBitPngRoundTrips) {
+  const Picture arbitrary = picture16(9, 4);
+  Picture onGrid = arbitrary;
+  for (auto& v : onGrid.u16) v = file16FromRender16(render16FromFile16(v));
+  for (const auto& [name, in] : {std::pair<const char*, const Picture*>{"grid", &onGrid}, {"any", &arbitrary}}) {
+    SCOPED_TRACE(name);
+    writePicture(*in, file("in16.png"));
+    for (const char* loop : {"off", "on"}) {
+      const auto r = run({"render", "Scroll", file("in16.png").string(), file("out16.png").string(), "--set",
+                          std::string("loop=") + loop, "--legacy"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const Picture out = readPicture(file("out16.png"));
+      ASSERT_EQ(out.depth, FileDepth::U16);
+      ASSERT_EQ(out.u16.size(), in->u16.size());
+      for (std::size_t i = 0; i < out.u16.size(); ++i) {
+        if (in == &onGrid) ASSERT_EQ(out.u16[i], in->u16[i]) << i;
+        else ASSERT_EQ(out.u16[i], onGrid.u16[i]) << i;
+      }
+    }
+  }
+}
+
+TEST_F(Qzfx, DepthAndOutputFormatFollowTheOptions) {
+  Picture in(2, 1, FileDepth::U8);
+  in.u8 = {0, 51, 128, 255, 255, 1, 254, 102};
+  writePicture(in, file("in.png"));
+  struct Case {
+    std::vector<std::string> options;
+    const char* output;
+    FileDepth depth;
+  };
+  const Case cases[] = {
+      {{}, "o8.png", FileDepth::U8},
+      {{"--depth", "16"}, "o16.png", FileDepth::U16},
+      {{"--depth"}, "o-default.png", FileDepth::U8},
+      {{"--depth", "32"}, "o32.exr", FileDepth::Float},
+      {{"--depth", "32"}, "o32.png", FileDepth::U16},
+      {{"--legacy", "--depth", "16"}, "o16.tif", FileDepth::U16},
+      {{"--depth", "8"}, "o8.tif", FileDepth::U8},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", "QZ_Scroll_01_", file("in.png").string(), file(c.output).string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << c.output << ": " << r.err;
+    const Picture out = readPicture(file(c.output));
+    ASSERT_EQ(out.depth, c.depth) << c.output;
+    for (std::size_t i = 0; i < in.u8.size(); ++i) {
+      const std::uint8_t v = in.u8[i];
+      const bool at16 = c.options.size() >= 2 && c.options.back() == "16";
+      const bool at32 = c.options.size() >= 2 && c.options.back() == "32";
+      switch (c.depth) {
+        case FileDepth::U8: EXPECT_EQ(out.u8[i], v) << c.output << " " << i; break;
+        case FileDepth::U16: {
+          // 8-bit file -> render -> 16-bit file
+          const std::uint16_t want = at16 ? file16FromRender16(render16FromFile8(v))
+                                            : static_cast<std::uint16_t>(levelFromFloat(floatFromFile8(v), 65535));
+          EXPECT_EQ(out.u16[i], want) << c.output << " " << i;
+          EXPECT_TRUE(at16 || at32);
+          break;
+        }
+        case FileDepth::Float: {
+          const float alpha = floatFromFile8(in.u8[i / 4 * 4 + 3]);
+          EXPECT_FLOAT_EQ(out.f32[i], floatFromFile8(v)) << c.output << " " << i << " alpha " << alpha;
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
+  writePicture(picture8(4, 4), file("in.png"));
+  std::ofstream(file("junk.png")) << "not a picture";
+  std::ofstream(file("cut.png")) << qz::clitest::readText(file("in.png")).substr(0, 60);
+  std::ofstream(file("out.png")) << "previous";
+  const std::string in = file("in.png").string(), out = file("out.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"render", "Scroll", file("missing.png").string(), out}, "no such file"},
+      {{"render", "Scroll", file("junk.png").string(), out}, "cannot read"},
+      {{"render", "Scroll", file("cut.png").string(), out}, "cannot read"},
+      {{"render", "Wobble", in, out}, "unknown effect 'Wobble'; the effects are: "},
+      {{"render", "Scroll", in, out, "--set", "shift=3"}, "unknown parameter 'shift'; the parameters are: shiftX (1), shiftY (2), loop (3)"},
+      {{"render", "Scroll", in, out, "--set", "shiftX=1000001"}, "outside the valid range -1000000 .. 1000000"},
+      {{"render", "Scroll", in, out, "--set", "loop=maybe"}, "on/off"},
+      {{"render", "Scroll", in, out, "--set", "shiftX"}, "KEY=VALUE"},
+      {{"render", "Scroll", in, out, "--legacy", "--depth", "32"}, "8 and 16 bits only"},
+      {{"render", "Scroll", in, file("out.jpg").string()}, ".png, .tif, .tiff and .exr"},
+      {{"render", "Scroll", in, out, "--depth", "12"}, "12"},
+      {{"params", "Wobble"}, "unknown effect"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run(c.args);
+    const std::string what = c.args.size() > 4 ? c.args.back() : c.args.front() + " " + c.args[1];
+    EXPECT_NE(r.exitCode, 0) << what;
+    EXPECT_EQ(r.err.rfind("qzfx: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(qz::clitest::readText(file("out.png")), "previous") << what;
+  }
+  EXPECT_EQ(qz::clitest::fileCount(folder.path()), 4);  // nothing new, no temporary files
+}
+
+TEST_F(Qzfx, ListsEffectsAndTheirParameters) {
+  const auto list = run({"list"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find("Scroll"), std::string::npos);
+  EXPECT_NE(list.out.find("QZ_Scroll_01_"), std::string::npos);
+  const auto params = run({"params", "SCROLL"});
+  ASSERT_EQ(params.exitCode, 0) << params.err;
+  EXPECT_EQ(params.out,
+            "index  group  name    kind      range                default\n"
+            "1      -      shiftX  slider    -1000000 .. 1000000  0\n"
+            "2      -      shiftY  slider    -1000000 .. 1000000  0\n"
+            "3      -      loop    checkbox  on/off (Enable)      off\n");
+}
+
+}  // namespace
