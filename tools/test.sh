@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Set-up, then build and run the tests for each preset: default, asan, tsan.
+# A build that fails stops at once; failing tests fail the script after all
+# presets have run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan)
+
+tools/setup.sh
+failed=()
+for preset in "${presets[@]}"; do
+  echo "=== $preset"
+  start=$SECONDS
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  if ! ctest --preset "$preset"; then
+    failed+=("$preset")
+  fi
+  echo "=== $preset took $((SECONDS - start)) s"
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test: tests failed in: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test: all presets passed"
