@@ -16,8 +16,19 @@
 namespace qz::cli {
 namespace {
 
+std::vector<FoundPlugin> scanOrFail() {
+  const auto folders = pluginFolders();
+  auto found = scanPlugins(folders);
+  if (found.empty()) {
+    std::string where;
+    for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
+    throw CliError("no plug-ins in " + where);
+  }
+  return found;
+}
+
 std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
-  auto effect = std::make_unique<host::EffectInstance>(findEffect(scanPlugins(pluginFolders()), name));
+  auto effect = std::make_unique<host::EffectInstance>(findEffect(scanOrFail(), name));
   effect->setUp();
   // A whole picture makes millions of host calls; counting them is enough.
   effect->log().setDetailed(false);
@@ -48,7 +59,7 @@ host::PixelDepth depthFromBits(int bits) {
 }  // namespace
 
 bool listEffects(std::ostream& out, std::ostream& err) {
-  const auto found = scanPlugins(pluginFolders());
+  const auto found = scanOrFail();
   std::vector<std::vector<std::string>> rows;
   bool clean = true;
   for (const FoundPlugin& f : found) {
@@ -59,9 +70,8 @@ bool listEffects(std::ostream& out, std::ostream& err) {
     }
     rows.push_back({f.plugin->shortName(), f.plugin->pipl().matchName, f.file.string()});
   }
-  if (found.empty()) err << "qzfx: no plug-ins found\n";
   printTable(out, rows);
-  return clean && !found.empty();
+  return clean;
 }
 
 void printParams(const std::string& name, std::ostream& out) {

@@ -11,6 +11,7 @@ namespace qz::cli {
 
 // The effects found: short name, effect name, file. Files that cannot be
 // loaded are reported on `err`; the result is false when there were any.
+// No plug-in file at all is an error.
 bool listEffects(std::ostream& out, std::ostream& err);
 
 // Index, group, name, kind, valid range and default of each parameter.

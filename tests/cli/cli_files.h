@@ -50,6 +50,30 @@ inline int fileCount(const std::filesystem::path& folder) {
   return n;
 }
 
+// Sets (or, given nullptr, removes) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) had_ = true, old_ = old;
+    put(value);
+  }
+  ~ScopedEnv() { put(had_ ? old_.c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void put(const char* value) {
+#ifdef _WIN32
+    _putenv_s(name_.c_str(), value ? value : "");
+#else
+    if (value) setenv(name_.c_str(), value, 1);
+    else unsetenv(name_.c_str());
+#endif
+  }
+  std::string name_, old_;
+  bool had_ = false;
+};
+
 struct RunResult {
   int exitCode = -1;
   std::string out, err;

@@ -161,6 +161,22 @@ TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
   EXPECT_EQ(qz::clitest::fileCount(folder.path()), 4);  // nothing new, no temporary files
 }
 
+TEST_F(Qzfx, FindsItsPluginsBesideItselfOrWhereTheEnvironmentSays) {
+  {
+    const qz::clitest::ScopedEnv none("QZ_PLUGIN_PATH", nullptr);
+    const auto r = run({"list"});  // the build puts them in ../plugins
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("QZ_Scroll_01_"), std::string::npos);
+  }
+  fs::create_directory(file("empty"));
+  const qz::clitest::ScopedEnv empty("QZ_PLUGIN_PATH", file("empty").string().c_str());
+  for (const auto& args : {std::vector<std::string>{"list"}, {"params", "Scroll"}}) {
+    const auto r = run(args);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err, "qzfx: no plug-ins in " + file("empty").string() + "\n");
+  }
+}
+
 TEST_F(Qzfx, ListsEffectsAndTheirParameters) {
   const auto list = run({"list"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
