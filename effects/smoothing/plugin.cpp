@@ -1,0 +1,4 @@
+#include "effects/smoothing/smoothing.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::Smoothing)
