@@ -41,6 +41,13 @@ void atDefaults(benchmark::State& state, const char* effectName, int bits) {
 BENCHMARK_CAPTURE(atDefaults, nc8, "NoiseCut", 8)->Name("NoiseCut/8bit/1080p")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(atDefaults, nc16, "NoiseCut", 16)->Name("NoiseCut/16bit/1080p")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(atDefaults, nc32, "NoiseCut", 32)->Name("NoiseCut/32bit/1080p")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atDefaults, br8, "BandingReducer", 8)->Name("BandingReducer/8bit/1080p")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atDefaults, br16, "BandingReducer", 16)
+    ->Name("BandingReducer/16bit/1080p")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(atDefaults, br32, "BandingReducer", 32)
+    ->Name("BandingReducer/32bit/1080p")
+    ->Unit(benchmark::kMillisecond);
 
 #if defined(QZ_HAVE_OPENCV)
 // The peer: each colour plane filtered on its own with a 5-pixel disc

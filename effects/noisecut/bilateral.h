@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -52,13 +53,15 @@ struct ByteRange {
   explicit ByteRange(double kr) {
     for (int d = 0; d < 256; ++d) w[d] = DirectRange{kr}(d);
   }
-  double operator()(int d) const { return w[d < 0 ? -d : d]; }
+  double operator()(int d) const { return w[std::abs(d)]; }
 };
 
 // The same values for every 16-bit difference, from a table on the heap.
 struct WordRange {
   const double* w;
-  double operator()(int d) const { return w[d < 0 ? -d : d]; }
+  // std::abs rather than a comparison: the sign of a difference in noise is a
+  // coin toss, and a mispredicted branch per tap cost four times the lookup.
+  double operator()(int d) const { return w[std::abs(d)]; }
 };
 
 template <class Range>

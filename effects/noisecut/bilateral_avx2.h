@@ -43,6 +43,8 @@ inline bool haveAvx2() { return __builtin_cpu_supports("avx2"); }
         const double* products = table + (dx * dx + dy * dy) * ByteProducts::kStride + 255;
         const unsigned char* q = n + 4 * dx;
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Unrolled so that the sums stay in registers.
+#pragma GCC unroll 3
         for (int ch = 0; ch < 3; ++ch) {
           // Four separate loads: on the processors measured they beat a gather.
           const __m256d weight = _mm256_setr_pd(products[c[ch][0] - q[1 + ch]], products[c[ch][1] - q[5 + ch]],

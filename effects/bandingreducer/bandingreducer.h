@@ -1,0 +1,109 @@
+// BandingReducer: smooths colour banding away from protected edges and dithers
+// the result. Four passes, each shared out over the worker pool: edge measure,
+// dilation, erosion, and the smoothing pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "effects/bandingreducer/edge_passes.h"
+#include "effects/bandingreducer/smoothing_pass.h"
+#include "frame/depth.h"
+#include "frame/params.h"
+#include "frame/worker_pool.h"
+
+namespace qz {
+
+struct BandingReducerParams {
+  double threshold;        // protected-edge threshold, percent
+  std::int32_t expansion;  // protected-edge growth, pixels
+  std::int32_t blurRadius;
+  double strength;  // dither strength, percent
+};
+
+namespace bandingreducer {
+
+// Pulls v into [lo, hi]; NaN becomes lo. The host keeps the sliders in range;
+// this keeps a record from anywhere else from reaching past a window.
+inline double within(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+inline int within(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+template <class Pixel>
+std::int32_t smoothingTask(WorkerJob* job) noexcept {
+  const auto& p = *static_cast<const BandingReducerParams*>(job->params);
+  const SmoothingSettings<Pixel> s{scaled<Pixel>(within(p.threshold, 0.0, 100.0)),
+                                   scaled<Pixel>(within(p.strength, 0.0, 100.0)),
+                                   within(p.blurRadius, 1, kMaxBlurRadius)};
+  smoothBand<Pixel>(*job, s);
+  return 0;
+}
+
+// The dilation reaches `expansion` + 1 and the erosion 1, so the protected
+// area grows by `expansion` pixels; at 0 the pair is a closing with a 3 x 3 square.
+inline int dilationRadius(const BandingReducerParams& p) { return within(p.expansion, 0, 4) + 1; }
+constexpr int kErosionRadius = 1;
+
+}  // namespace bandingreducer
+
+struct BandingReducer {
+  static constexpr std::string_view name = "QZ_BandingReducer_01_";
+  using Params = BandingReducerParams;
+
+  static void describe(ParamTable<BandingReducerParams>& t) {
+    constexpr Range percent{0, 100};
+    t.floatSlider(makeName(sjis("保護エッジ閾値")), percent, percent, 2.5, field(&BandingReducerParams::threshold))
+        .intSlider(makeName(sjis("保護エッジ拡張領域")), {0, 4}, {0, 4}, 0, field(&BandingReducerParams::expansion))
+        .intSlider(makeName(sjis("ぼかし半径")), {1, 10}, {1, 10}, 5, field(&BandingReducerParams::blurRadius))
+        .floatSlider(makeName(sjis("拡散強度")), percent, percent, 10.0, field(&BandingReducerParams::strength));
+  }
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const BandingReducerParams* p) {
+    using namespace bandingreducer;
+    using Channel = typename Depth<Pixel>::Channel;
+    PF_Rect area{output->extent_hint.left, output->extent_hint.top, output->extent_hint.right,
+                 output->extent_hint.bottom};
+    in->utils->copy(in->effect_ref, input, output, &area, &area);
+    const Extent extent = processedExtent(*input, *output);
+    if (extent.empty()) return PF_Err_NONE;
+
+    // Edge image E and spare image F, for this frame only. Without them the
+    // output stays the copied input.
+    const std::size_t channels = 4 * std::size_t(extent.width) * std::size_t(extent.height);
+    const std::unique_ptr<Channel[]> edges(new (std::nothrow) Channel[channels]);
+    if (!edges) return PF_Err_OUT_OF_MEMORY;
+    const std::unique_ptr<Channel[]> spare(new (std::nothrow) Channel[channels]);
+    if (!spare) return PF_Err_OUT_OF_MEMORY;
+    const auto scratchStride = static_cast<std::int32_t>(4 * extent.width);
+    const auto strideOf = [](const PF_EffectWorld* w) { return static_cast<std::int32_t>(w->rowbytes / A_long{sizeof(Channel)}); };
+
+    WorkerJob job;
+    job.params = p;
+    job.width = extent.width;
+    job.height = extent.height;
+
+    job.source = input->data, job.sourceStride = strideOf(input);
+    job.destination = edges.get(), job.destinationStride = scratchStride;
+    LaunchWorkerJob(&edgeTask<Pixel>, &job);
+
+    job.source = edges.get(), job.sourceStride = scratchStride;
+    job.destination = spare.get();
+    job.windowRadius = dilationRadius(*p);
+    LaunchWorkerJob(&morphologyTask<Pixel, true>, &job);
+
+    job.source = spare.get();
+    job.destination = edges.get();
+    job.windowRadius = kErosionRadius;
+    LaunchWorkerJob(&morphologyTask<Pixel, false>, &job);
+
+    job.source = input->data, job.sourceStride = strideOf(input);
+    job.destination = output->data, job.destinationStride = strideOf(output);
+    job.mask = edges.get(), job.maskStride = scratchStride;
+    LaunchWorkerJob(&smoothingTask<Pixel>, &job);
+    return PF_Err_NONE;
+  }
+};
+
+}  // namespace qz

@@ -1,0 +1,4 @@
+#include "effects/bandingreducer/bandingreducer.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::BandingReducer)

@@ -1,0 +1,120 @@
+// The fourth pass: every pixel that the edge image does not protect gets the
+// mean of the similar colours in a disc around it, with a random offset added
+// to the sums before the division (the dither).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+#include "effects/bandingreducer/dither_random.h"
+#include "effects/bandingreducer/planes.h"
+#include "frame/depth.h"
+
+namespace qz::bandingreducer {
+
+constexpr int kMaxBlurRadius = 10;
+
+// What the pass takes from the record, per depth: the similarity and
+// protection limit A, the dither scale S and the disc radius.
+template <class Pixel>
+struct SmoothingSettings {
+  using Value = std::conditional_t<Depth<Pixel>::isFloat, double, int>;
+  Value limit;
+  Value scale;
+  int radius;
+};
+
+// Percentages scaled to the channel range, truncated at 8 and 16 bits.
+template <class Pixel>
+typename SmoothingSettings<Pixel>::Value scaled(double percent) {
+  if constexpr (Depth<Pixel>::isFloat) return percent / 100;
+  else return static_cast<int>(percent * Depth<Pixel>::max / 100);
+}
+
+// The mean of one channel, clamped to the result range (NaN gives 0 in float).
+template <class Pixel, class Sum>
+typename Depth<Pixel>::Channel meanOf(Sum sum, int count) {
+  using Channel = typename Depth<Pixel>::Channel;
+  if constexpr (Depth<Pixel>::isFloat) {
+    const double m = sum / count;
+    return static_cast<Channel>(m > 1.0 ? 1.0 : m >= 0.0 ? m : 0.0);
+  } else {
+    const int m = sum / count;  // truncated toward zero
+    return static_cast<Channel>(m > int{Depth<Pixel>::max} ? int{Depth<Pixel>::max} : m < 0 ? 0 : m);
+  }
+}
+
+template <class Pixel>
+void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s) {
+  using D = Depth<Pixel>;
+  using Channel = typename D::Channel;
+  using Value = typename SmoothingSettings<Pixel>::Value;
+  const auto src = sourceOf<Channel>(job);
+  const auto dst = destinationOf<Channel>(job);
+  const auto mask = maskOf<Channel>(job);
+  const int W = job.width, H = job.height, b = s.radius;
+  const Value A = s.limit;
+  WorkerGenerator<D::bits> random;
+  // The disc: offsets with dx² + dy² < b², so row dy reaches |dx| <= reach[dy + b].
+  int reach[2 * kMaxBlurRadius + 1];
+  for (int dy = -b; dy <= b; ++dy) {
+    int r = -1;
+    while ((r + 1) * (r + 1) + dy * dy < b * b) ++r;
+    reach[dy + b] = r;
+  }
+  auto near = [A](Channel n, Channel p) {
+    if constexpr (D::isFloat) return std::abs(static_cast<double>(n) - static_cast<double>(p)) <= A;
+    else return std::abs(int{n} - int{p}) <= A;
+  };
+  const Band band = bandOf(job);
+  for (int y = band.first; y < band.end; ++y) {
+    const Span sy = clipped(y, b, H);
+    for (int x = 0; x < W; ++x) {
+      const Channel* e = mask.at(x, y);
+      const Channel edge = std::max({e[1], e[2], e[3]});
+      if (edge > A) continue;
+      const Channel* p = src.at(x, y);
+      int l = 0, L = 0;
+      Value sr = 0, sg = 0, sb = 0;
+      for (int dy = sy.lo; dy <= sy.hi; ++dy) {
+        const int dxLo = std::max(-reach[dy + b], -x), dxHi = std::min(reach[dy + b], W - 1 - x);
+        if (dxLo > dxHi) continue;
+        l += dxHi - dxLo + 1;
+        const Channel* n = src.at(x + dxLo, y + dy);
+        for (int dx = dxLo; dx <= dxHi; ++dx, n += 4) {
+          // The centre always counts, even where its own difference is NaN.
+          const bool take = (dx == 0 && dy == 0) | (near(n[1], p[1]) & near(n[2], p[2]) & near(n[3], p[3]));
+          if constexpr (D::isFloat) {
+            if (take) ++L, sr += n[1], sg += n[2], sb += n[3];
+          } else {
+            // Without a branch: whether a neighbour in noise is similar is a coin toss.
+            const int t = take;
+            L += t, sr += t * n[1], sg += t * n[2], sb += t * n[3];
+          }
+        }
+      }
+      if constexpr (D::isFloat) {
+        // Uniform in [-M/2, M/2) with M = L x S / l, as at the integer depths.
+        const double m = L * s.scale / l;
+        if (m > 0) {
+          const double noise = (random.next() * (1.0 / 4294967296.0) - 0.5) * m;
+          sr += noise, sg += noise, sb += noise;
+        }
+      } else {
+        const int m = L * s.scale / l;
+        if (m > 0) {
+          const int noise = static_cast<int>(random.next() % static_cast<std::uint32_t>(m)) - m / 2;
+          sr += noise, sg += noise, sb += noise;
+        }
+      }
+      Channel* out = dst.at(x, y);
+      out[1] = meanOf<Pixel>(sr, L);
+      out[2] = meanOf<Pixel>(sg, L);
+      out[3] = meanOf<Pixel>(sb, L);
+    }
+  }
+}
+
+}  // namespace qz::bandingreducer
