@@ -1,12 +1,171 @@
-#include <stdexcept>
+// The host's fast blur.
+//
+// Every pixel is premultiplied (alpha, red x alpha, green x alpha, blue x alpha)
+// and blurred down the columns as the rows stream through, then along each row;
+// colour is then divided by the blurred alpha and alpha by the weight of the
+// whole kernel. Sums are not normalised between passes: at 8 and 16 bits a whole
+// radius keeps every sum an exact integer up to that last step.
+//
+// The rows are cut into bands, one per thread. A band reads the rows around it
+// from a copy taken before any band writes, and the sums (blur_box.h,
+// blur_passes.h) make each output the same whatever band computes it.
+#include "host/fast_blur.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "host/blur_passes.h"
 #include "host/context.h"
 
 namespace qz::host {
+namespace {
 
-void fastBlur(Image&, double radius, PF_Quality) {
-  if (radius == 0) return;
-  throw std::runtime_error("the fast blur is not available in this host yet");
+using blur::Box;
+
+struct Plan {
+  long width = 0, height = 0;
+  int passes = 1;
+  Box across, down;
+  double norm = 1;  // total weight of the kernel over both axes
+};
+
+Plan makePlan(const Image& image, double radius, PF_Quality quality) {
+  Plan p;
+  p.width = image.width();
+  p.height = image.height();
+  p.passes = quality == PF_Quality_HI ? 3 : 1;
+  const double rho = p.passes == 3 ? radius / std::sqrt(3.0) : radius;
+  p.across = Box::of(rho, p.width);
+  p.down = Box::of(rho, p.height);
+  const double perPass = 2.0 * rho + 1.0;
+  for (int i = 0; i < 2 * p.passes; ++i) p.norm *= perPass;
+  return p;
 }
+
+// The rows of the image one band reads: its own from the image, the others from
+// a copy taken before any band starts writing.
+class BandInput {
+ public:
+  // Own rows [y0, y1); rows [from, to] are read, from <= y0 and to >= y1 - 1.
+  BandInput(const Image& image, long y0, long y1, long from, long to)
+      : image_(image), y0_(y0), y1_(y1), from_(from), rowBytes_(image.width() * pixelSize(image.depth())) {
+    copy_.reserve(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_);
+    for (long y = from; y <= to; ++y)
+      if (y < y0 || y >= y1) {
+        const unsigned char* r = image.rowData(static_cast<int>(y));
+        copy_.insert(copy_.end(), r, r + rowBytes_);
+      }
+  }
+  const unsigned char* row(long y) const {
+    if (y >= y0_ && y < y1_) return image_.rowData(static_cast<int>(y));
+    const long index = y < y0_ ? y - from_ : (y0_ - from_) + (y - y1_);
+    return copy_.data() + static_cast<std::size_t>(index) * rowBytes_;
+  }
+
+ private:
+  const Image& image_;
+  long y0_, y1_, from_;
+  std::size_t rowBytes_;
+  std::vector<unsigned char> copy_;
+};
+
+// One band of rows with all the memory it needs, taken before any thread starts
+// so that the threads themselves cannot fail.
+template <class Pixel>
+class Band {
+ public:
+  Band(Image& image, const Plan& plan, long y0, long y1)
+      : image_(image),
+        plan_(plan),
+        y0_(y0),
+        y1_(y1),
+        along_{plan.across.n, plan.across.f, plan.across.block},
+        input_(image, y0, y1, blur::firstRowRead(plan.down, plan.passes, y0),
+               blur::lastRowRead(plan.down, plan.passes, y1, plan.height)),
+        columns_(plan.down, plan.height, plan.width, plan.passes, y0, Rows{&input_}),
+        length_(static_cast<std::size_t>(blur::alongLength(along_, plan.width)) * 4),
+        lineA_(new double[length_]),
+        lineB_(plan.passes > 1 ? new double[length_] : nullptr) {}
+
+  void run() {
+    const blur::Kernels& k = blur::kernels();
+    const blur::DepthKernels& depth = blur::kernelsFor<Pixel>(k);
+    const std::size_t pad = static_cast<std::size_t>(blur::alongPad(along_)) * 4;
+    double* a = lineA_.get() + pad;
+    double* b = lineB_ ? lineB_.get() + pad : nullptr;
+    const double alphaScale = 1.0 / plan_.norm;
+    for (long y = y0_; y < y1_; ++y) {
+      depth.downAlong(columns_.at(y), plan_.width, along_, a);
+      for (int i = 1; i < plan_.passes; ++i) {
+        k.alongAlong(a, plan_.width, along_, b);
+        std::swap(a, b);
+      }
+      depth.store(a, plan_.width, along_, image_.rowData(static_cast<int>(y)), alphaScale);
+    }
+  }
+
+ private:
+  struct Rows {
+    const BandInput* input;
+    const Pixel* operator()(long y) const { return reinterpret_cast<const Pixel*>(input->row(y)); }
+  };
+
+  Image& image_;
+  const Plan& plan_;
+  long y0_, y1_;
+  blur::AlongBox along_;
+  BandInput input_;
+  blur::Columns<Pixel, Rows> columns_;
+  std::size_t length_;
+  std::unique_ptr<double[]> lineA_, lineB_;
+};
+
+template <class Pixel>
+void blurBands(Image& image, const Plan& plan, int bands) {
+  // Every band takes its copy of the rows around it before any band writes.
+  std::vector<std::unique_ptr<Band<Pixel>>> work;
+  for (int b = 0; b < bands; ++b) {
+    const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
+    if (y0 < y1) work.push_back(std::make_unique<Band<Pixel>>(image, plan, y0, y1));
+  }
+  std::vector<std::thread> threads;
+  std::vector<Band<Pixel>*> here;
+  for (std::size_t i = 1; i < work.size(); ++i) {
+    try {
+      threads.emplace_back([band = work[i].get()] { band->run(); });
+    } catch (...) {
+      here.push_back(work[i].get());  // no thread to be had: this one does the band
+    }
+  }
+  work.front()->run();
+  for (Band<Pixel>* band : here) band->run();
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+int defaultBlurBands(const Image& image) {
+  const long pixels = long(image.width()) * image.height();
+  if (pixels < 128 * 128) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min<long>({long(cores), std::max(1L, long(image.height()) / 64), 16L}));
+}
+
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
+  if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
+  const Plan plan = makePlan(image, radius, quality);
+  if (bands <= 0) bands = defaultBlurBands(image);
+  bands = static_cast<int>(std::clamp<long>(bands, 1, plan.height));
+  switch (image.depth()) {
+    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands); break;
+    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands); break;
+    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands); break;
+  }
+}
+
+void fastBlur(Image& image, double radius, PF_Quality quality) { fastBlur(image, radius, quality, 0); }
 
 }  // namespace qz::host

@@ -1,0 +1,56 @@
+#include "host/blur_kernels.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+namespace qz::host::blur {
+
+// The pixel vectors never cross a function boundary that is not inlined
+// within one build, so the baseline's other way of passing them is harmless.
+// (Templates are instantiated at the end of the file, hence no pop.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace baseline {
+#include "host/blur_kernels.inc"
+}
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define QZ_BLUR_WIDE 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#include "host/blur_kernels.inc"
+}
+#pragma GCC pop_options
+#else
+#define QZ_BLUR_WIDE 0
+#endif
+
+namespace {
+std::atomic<bool> forceBaseline{false};
+}
+
+long alongFirst(const AlongBox& box) { return baseline::alongFirstOf(box); }
+
+bool haveWideKernels() {
+#if QZ_BLUR_WIDE
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+#else
+  return false;
+#endif
+}
+
+const Kernels& kernels() {
+#if QZ_BLUR_WIDE
+  if (haveWideKernels() && !forceBaseline.load(std::memory_order_relaxed)) return wide::table;
+#endif
+  return baseline::table;
+}
+
+void useBaselineKernels(bool baseline) { forceBaseline.store(baseline, std::memory_order_relaxed); }
+
+}  // namespace qz::host::blur

@@ -1,0 +1,256 @@
+// The host's fast blur against a direct, slow evaluation of its definition.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "host/blur_kernels.h"
+#include "host/fast_blur.h"
+#include "tests/support/test_support.h"
+
+namespace qz::host {
+namespace {
+
+using Sums = std::vector<long double>;  // 4 per pixel: alpha, red, green, blue
+
+// The definition, term by term: premultiply, then per axis one box of radius r
+// (low) or three of r / sqrt(3) (high), each weighing its 2n + 1 central taps 1
+// and the two next f, every pass seeing zero outside the image; alpha divided by
+// the kernel's weight, colour by the blurred alpha.
+template <class Pixel>
+Sums reference(const Image& image, double radius, PF_Quality quality) {
+  const int w = image.width(), h = image.height();
+  const int passes = quality == PF_Quality_HI ? 3 : 1;
+  const double rho = passes == 3 ? radius / std::sqrt(3.0) : radius;
+  const long n = static_cast<long>(std::floor(rho));
+  const long double f = rho - n;
+  auto weight = [&](long d) -> long double { return d <= n ? 1 : d == n + 1 ? f : 0; };
+  Sums v(std::size_t(w) * h * 4);
+  auto at = [&](Sums& s, int x, int y, int c) -> long double& { return s[(std::size_t(y) * w + x) * 4 + c]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Pixel& p = image.at<Pixel>(x, y);
+      const long double a = p.alpha;
+      at(v, x, y, 0) = a;
+      at(v, x, y, 1) = a * p.red;
+      at(v, x, y, 2) = a * p.green;
+      at(v, x, y, 3) = a * p.blue;
+    }
+  for (int axis = 0; axis < 2; ++axis)
+    for (int pass = 0; pass < passes; ++pass) {
+      Sums out(v.size(), 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 4; ++c) {
+            long double s = 0;
+            if (axis == 0)
+              for (int k = 0; k < w; ++k) s += weight(std::labs(long(k) - x)) * at(v, k, y, c);
+            else
+              for (int k = 0; k < h; ++k) s += weight(std::labs(long(k) - y)) * at(v, x, k, c);
+            at(out, x, y, c) = s;
+          }
+      v = out;
+    }
+  const long double norm = std::pow(2.0L * rho + 1.0L, 2 * passes);
+  Sums result(v.size());
+  for (std::size_t i = 0; i < v.size(); i += 4) {
+    const long double a = v[i];
+    result[i] = a / norm;
+    for (int c = 1; c < 4; ++c) result[i + c] = a == 0 ? 0 : v[i + c] / a;
+  }
+  return result;
+}
+
+// 8 and 16 bits: rounded to nearest. Only where the exact value lies within
+// 1e-7 of a half may either neighbour come out (the two evaluations add in
+// different orders).
+bool sameChannel(int got, long double want, long double max) {
+  want = std::clamp(want, 0.0L, max);
+  return got == std::floor(want + 0.5L - 1e-7L) || got == std::floor(want + 0.5L + 1e-7L);
+}
+bool sameChannel(float got, long double want, long double) {
+  return std::fabs(got - want) <= 1e-6L * std::max(1.0L, std::fabs(want));
+}
+
+template <class Pixel>
+constexpr long double maxOf() {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return 255;
+  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return 32768;
+  else return 1;
+}
+
+template <class Pixel>
+::testing::AssertionResult matchesReference(const Image& before, const Image& after, double radius,
+                                            PF_Quality quality) {
+  const Sums want = reference<Pixel>(before, radius, quality);
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      const Pixel& p = after.at<Pixel>(x, y);
+      const decltype(p.alpha) got[4] = {p.alpha, p.red, p.green, p.blue};
+      for (int c = 0; c < 4; ++c) {
+        const long double w = want[(std::size_t(y) * after.width() + x) * 4 + c];
+        if (!sameChannel(got[c], w, maxOf<Pixel>()))
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") channel " << c << ": got "
+                                               << +got[c] << ", definition gives " << double(w);
+      }
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// Straight colour everywhere, a third of the pixels fully transparent, the rest
+// of varied alpha; at float some channels lie outside 0 ... 1.
+template <class Pixel>
+Image mixedPicture(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  const int alphas[] = {0, 0, 255, 255, 128, 37, 1, 200, 0};
+  return test::makeImage<Pixel>(w, h, [&](int, int) {
+    const int a = alphas[rng() % 9];
+    const int r = int(rng() % 256), g = int(rng() % 256), b = int(rng() % 256);
+    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+      return PF_Pixel8{A_u_char(a), A_u_char(r), A_u_char(g), A_u_char(b)};
+    } else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) {
+      return PF_Pixel16{A_u_short(a * 128 + (a == 255)), A_u_short(r * 128), A_u_short(g * 128 + 5), A_u_short(b * 128)};
+    } else {
+      const float over = (rng() % 7 == 0) ? 1.5f : 1.0f;
+      return PF_PixelFloat{a / 255.0f, r / 255.0f * over, g / 255.0f - (rng() % 11 == 0 ? 0.25f : 0), b / 251.0f};
+    }
+  });
+}
+
+struct Case {
+  int w, h;
+  double radius;
+  PF_Quality quality;
+};
+
+// Small pictures, whole and fractional radii, radii wider than the picture, the
+// thinnest pictures there are.
+const Case kCases[] = {
+    {13, 9, 1, PF_Quality_LO},    {13, 9, 2.5, PF_Quality_LO},  {13, 9, 0.3, PF_Quality_LO},
+    {13, 9, 4.75, PF_Quality_LO}, {13, 9, 30, PF_Quality_LO},   {13, 9, 1, PF_Quality_HI},
+    {13, 9, 2.5, PF_Quality_HI},  {13, 9, 5.2, PF_Quality_HI},  {13, 9, 40, PF_Quality_HI},
+    {1, 1, 3.5, PF_Quality_HI},   {2, 1, 0.5, PF_Quality_LO},   {1, 6, 1.5, PF_Quality_HI},
+    {7, 2, 9.25, PF_Quality_LO},  {31, 17, 3, PF_Quality_HI},   {31, 17, 6.5, PF_Quality_LO},
+};
+
+template <class Pixel>
+void checkAgainstDefinition() {
+  unsigned seed = 1;
+  for (const Case& c : kCases) {
+    const Image before = mixedPicture<Pixel>(c.w, c.h, seed++);
+    Image after = before;
+    fastBlur(after, c.radius, c.quality, 1);
+    EXPECT_TRUE(matchesReference<Pixel>(before, after, c.radius, c.quality))
+        << c.w << "x" << c.h << " radius " << c.radius << (c.quality == PF_Quality_HI ? " high" : " low");
+  }
+}
+
+TEST(FastBlur, FollowsTheDefinitionAt8Bits) { checkAgainstDefinition<PF_Pixel8>(); }
+TEST(FastBlur, FollowsTheDefinitionAt16Bits) { checkAgainstDefinition<PF_Pixel16>(); }
+TEST(FastBlur, FollowsTheDefinitionAtFloat) { checkAgainstDefinition<PF_PixelFloat>(); }
+
+TEST(FastBlur, RadiusZeroOrLessOrNotANumberChangesNothing) {
+  const Image before = mixedPicture<PF_Pixel16>(9, 7, 3);
+  for (double r : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()})
+    for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
+      Image after = before;
+      fastBlur(after, r, q, 0);
+      EXPECT_TRUE(after.samePixels(before)) << "radius " << r;
+    }
+}
+
+// Far enough from the edges the kernel only sees the one colour: it stays
+// exactly as it was, alpha included.
+template <class Pixel>
+void staysUniformInside(Pixel colour) {
+  const Image before = test::makeImage<Pixel>(40, 36, [&](int, int) { return colour; });
+  for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI})
+    for (double r : {2.0, 3.7}) {
+      Image after = before;
+      fastBlur(after, r, q, 0);
+      const int reach = q == PF_Quality_HI ? 3 * int(r / std::sqrt(3.0) + 1) : int(r + 1);
+      for (int y = reach; y < 36 - reach; ++y)
+        for (int x = reach; x < 40 - reach; ++x) ASSERT_EQ(after.at<Pixel>(x, y), colour) << x << "," << y;
+    }
+}
+
+TEST(FastBlur, UniformOpaqueImageStaysUniformInside) {
+  staysUniformInside(PF_Pixel8{255, 200, 17, 99});
+  staysUniformInside(PF_Pixel16{32768, 32768, 1234, 7});
+  staysUniformInside(PF_PixelFloat{1.0f, 0.3f, 0.7f, 1.0f / 3});
+}
+
+// Opaque everywhere, so the blurred alpha is the kernel's whole weight over the
+// pixels inside: never more than the maximum, wherever rounding goes.
+TEST(FastBlur, AlphaNeverExceedsItsMaximum) {
+  const Image opaque16 = test::makeImage<PF_Pixel16>(23, 19, [](int x, int y) {
+    return PF_Pixel16{32768, A_u_short(x * 1000), A_u_short(y * 1500), 32768};
+  });
+  const Image opaqueFloat = test::makeImage<PF_PixelFloat>(23, 19, [](int x, int y) {
+    return PF_PixelFloat{1.0f, x / 23.0f, y / 19.0f, 1.0f};
+  });
+  for (double r : {0.4, 1.0, 2.6, 7.3, 50.0})
+    for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
+      Image a = opaque16, b = opaqueFloat;
+      fastBlur(a, r, q, 0);
+      fastBlur(b, r, q, 0);
+      for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 23; ++x) {
+          ASSERT_LE(a.at<PF_Pixel16>(x, y).alpha, 32768) << "radius " << r;
+          ASSERT_LE(a.at<PF_Pixel16>(x, y).blue, 32768) << "radius " << r;
+          ASSERT_LE(b.at<PF_PixelFloat>(x, y).alpha, 1.0f) << "radius " << r;
+        }
+    }
+}
+
+// An opaque red pixel among transparent pixels whose straight colour is green:
+// the blur spreads red and alpha, never green.
+TEST(FastBlur, TransparentPixelsNeverTintTheirNeighbours) {
+  const Image before = test::makeImage<PF_Pixel8>(9, 9, [](int x, int y) {
+    return x == 4 && y == 4 ? PF_Pixel8{255, 255, 0, 0} : PF_Pixel8{0, 0, 255, 0};
+  });
+  for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
+    Image after = before;
+    fastBlur(after, 2.5, q, 0);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const PF_Pixel8 p = after.at<PF_Pixel8>(x, y);
+        EXPECT_EQ(p.green, 0) << x << "," << y;
+        if (p.alpha > 0) {
+          EXPECT_EQ(p.red, 255) << x << "," << y;
+        }
+      }
+  }
+}
+
+// The rows are cut into bands on threads of their own, and the processor may
+// run the wide build of the loops: neither may change a single byte.
+template <class Pixel>
+void sameBytesHoweverComputed() {
+  const Image before = mixedPicture<Pixel>(97, 131, 11);
+  for (double r : {1.0, 2.5, 17.0, 200.0})
+    for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
+      Image one = before;
+      fastBlur(one, r, q, 1);
+      for (int bands : {2, 3, 8}) {
+        Image split = before;
+        fastBlur(split, r, q, bands);
+        EXPECT_TRUE(split.samePixels(one)) << bands << " bands, radius " << r;
+      }
+      blur::useBaselineKernels(true);
+      Image baseline = before;
+      fastBlur(baseline, r, q, 3);
+      blur::useBaselineKernels(false);
+      EXPECT_TRUE(baseline.samePixels(one)) << "baseline loops, radius " << r;
+    }
+}
+
+TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
+  sameBytesHoweverComputed<PF_Pixel8>();
+  sameBytesHoweverComputed<PF_Pixel16>();
+  sameBytesHoweverComputed<PF_PixelFloat>();
+}
+
+}  // namespace
+}  // namespace qz::host
