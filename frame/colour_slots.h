@@ -12,7 +12,9 @@
 #include <limits>
 #include <type_traits>
 
+#include "depth.h"
 #include "host_api.h"
+#include "slot_scan8.h"
 
 namespace qz {
 
@@ -136,6 +138,47 @@ inline int firstMatch(SlotSet candidates, Test&& test) {
     if (test(k)) return k;
   }
   return -1;
+}
+
+// Calls apply(src, dst, k) for every pixel of the block that lies within an
+// enabled slot, k being the lowest such slot, src the input pixel and dst the
+// output pixel. Distance holds the per-depth rule: within(pixel, colour,
+// limit), reach(limit) and usable(limit); an 8-bit Distance whose rule is the
+// plain sum of channel differences against an integer limit says so with
+// plainSum8 and gets the block scan.
+template <class Distance, class Pixel, class Limit, class Apply>
+void applyFirstMatches(const PF_EffectWorld& in, PF_EffectWorld& out, Extent extent,
+                       const std::array<Pixel, kColourSlots>& colour, const std::array<Limit, kColourSlots>& limit,
+                       const std::array<bool, kColourSlots>& enabled, Apply&& apply) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8> && Distance::plainSum8) {
+    PlainSlots8 slots;
+    for (int k = 0; k < kColourSlots; ++k)
+      if (enabled[k] && Distance::usable(limit[k]))
+        slots.add(static_cast<std::uint16_t>(k + 1), colour[k].red, colour[k].green, colour[k].blue,
+                  static_cast<std::uint16_t>(limit[k] < 765 ? limit[k] : 765));
+    if (slots.count == 0) return;
+    for (int y = 0; y < extent.height; ++y) {
+      const PF_Pixel8* src = row<PF_Pixel8>(in, y);
+      PF_Pixel8* dst = row<PF_Pixel8>(out, y);
+      scanRow8(src, extent.width, slots, [&](int x, int mark) { apply(src[x], dst[x], mark - 1); });
+    }
+  } else {
+    SlotFilter<Pixel> filter;
+    for (int k = 0; k < kColourSlots; ++k)
+      if (enabled[k] && Distance::usable(limit[k])) filter.allow(k, colour[k], Distance::reach(limit[k]));
+    if (filter.empty()) return;
+    for (int y = 0; y < extent.height; ++y) {
+      const Pixel* src = row<Pixel>(in, y);
+      Pixel* dst = row<Pixel>(out, y);
+      for (int x = 0; x < extent.width; ++x) {
+        const SlotSet candidates = filter.candidates(src[x]);
+        if (!candidates) continue;
+        const Pixel& pixel = src[x];
+        const int k = firstMatch(candidates, [&](int s) { return Distance::within(pixel, colour[s], limit[s]); });
+        if (k >= 0) apply(pixel, dst[x], k);
+      }
+    }
+  }
 }
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "frame/colour_slots.h"
 #include "frame/depth.h"
@@ -16,6 +17,7 @@ namespace qz {
 template <class Pixel>
 struct ChangeDistance {
   using Limit = std::int64_t;
+  static constexpr bool plainSum8 = std::is_same_v<Pixel, PF_Pixel8>;
   static Limit limit(double tolerance) {
     return truncatedLimit(((tolerance * static_cast<double>(Depth<Pixel>::max)) * 3.0) / 100.0);
   }
@@ -32,6 +34,7 @@ struct ChangeDistance {
 template <>
 struct ChangeDistance<PF_PixelFloat> {
   using Limit = double;
+  static constexpr bool plainSum8 = false;
   static Limit limit(double tolerance) { return ((tolerance * 3.0) * 10000.0) / 100.0; }
   static bool usable(Limit l) { return l >= 0.0; }
   // The difference in single precision, scaled and rounded in double.

@@ -47,33 +47,23 @@ struct ColorChange {
     if (!p->applyAll) return PF_Err_NONE;
 
     using Distance = ChangeDistance<Pixel>;
-    const auto limit = Distance::limit(p->tolerance);
+    std::array<typename Distance::Limit, kColourSlots> limit{};
+    limit.fill(Distance::limit(p->tolerance));
     std::array<Pixel, kColourSlots> before{}, after{};
-    SlotFilter<Pixel> filter;
+    std::array<bool, kColourSlots> enabled{};
     for (int k = 0; k < kColourSlots; ++k) {
       before[k] = atDepth<Pixel>(p->before8[k], p->before16[k], p->beforeFloat[k]);
       after[k] = atDepth<Pixel>(p->after8[k], p->after16[k], p->afterFloat[k]);
-      if (p->enabled[k] && Distance::usable(limit)) filter.allow(k, before[k], Distance::reach(limit));
+      enabled[k] = p->enabled[k] != 0;
     }
-    if (filter.empty()) return PF_Err_NONE;
-
     // Every slot compares with the input, so a pixel one slot has changed is
     // never looked at by a later one: the lowest matching slot wins.
-    const Extent extent = processedExtent(*input, *output);
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(*input, y);
-      Pixel* dst = row<Pixel>(*output, y);
-      for (int x = 0; x < extent.width; ++x) {
-        const SlotSet candidates = filter.candidates(src[x]);
-        if (!candidates) continue;
-        const Pixel& pixel = src[x];
-        const int k = firstMatch(candidates, [&](int s) { return Distance::within(pixel, before[s], limit); });
-        if (k < 0) continue;
-        dst[x].red = after[k].red;
-        dst[x].green = after[k].green;
-        dst[x].blue = after[k].blue;
-      }
-    }
+    applyFirstMatches<Distance>(*input, *output, processedExtent(*input, *output), before, limit, enabled,
+                                [&](const Pixel&, Pixel& dst, int k) {
+                                  dst.red = after[k].red;
+                                  dst.green = after[k].green;
+                                  dst.blue = after[k].blue;
+                                });
     return PF_Err_NONE;
   }
 };

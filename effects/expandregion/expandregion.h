@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "effects/expandregion/region_match.h"
+#include "effects/expandregion/region_rows.h"
 #include "effects/expandregion/square_growth.h"
 #include "frame/colour_slots.h"
 #include "frame/depth.h"
@@ -55,20 +56,16 @@ struct ExpandRegion {
       return PF_Err_NONE;
     }
 
+    const PF_EffectWorld& source = *input;
+    PF_EffectWorld& target = *output;
+    const int width = extent.width;
     growSquare(
-        extent.width, extent.height, p->expand,
-        [&](int y, std::uint8_t* mask) {
-          const Pixel* src = row<Pixel>(*input, y);
-          for (int x = 0; x < extent.width; ++x) mask[x] = inRegion(src[x]) ? 1 : 0;
-        },
-        [&](int y, const std::uint32_t* cover) {
-          // Every region pixel lies in the grown area, so whatever lies outside
-          // it is hidden when asked.
-          Pixel* dst = row<Pixel>(*output, y);
-          for (int x = 0; x < extent.width; ++x) {
-            if (cover[x]) dst[x] = paint;
-            else if (clear) dst[x].alpha = 0;
-          }
+        width, extent.height, p->expand,
+        [&source, width, inRegion](int y, std::uint8_t* mask) { markRegion(row<Pixel>(source, y), mask, width, inRegion); },
+        // Every region pixel lies in the grown area, so whatever lies outside it
+        // is hidden when asked.
+        [&target, width, paint, clear](int y, const std::uint32_t* cover) {
+          paintRow(row<Pixel>(target, y), cover, width, paint, clear);
         });
     return PF_Err_NONE;
   }

@@ -1,7 +1,9 @@
 // Whether an input pixel has the region colour. Alpha never takes part.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/host_api.h"
 
@@ -18,6 +20,24 @@ class RegionMatch {
 
  private:
   Pixel c_;
+};
+
+// 8 bits: the same, on whole pixels as words, which vectorises.
+template <>
+class RegionMatch<PF_Pixel8> {
+ public:
+  explicit RegionMatch(const PF_Pixel8& colour) : key_(word(colour) & kColour) {}
+  bool operator()(const PF_Pixel8& p) const { return (word(p) & kColour) == key_; }
+
+ private:
+  static_assert(std::endian::native == std::endian::little && sizeof(PF_Pixel8) == 4);
+  static constexpr std::uint32_t kColour = 0xFFFFFF00u;  // all but alpha, the first byte
+  static std::uint32_t word(const PF_Pixel8& p) {
+    std::uint32_t w;
+    std::memcpy(&w, &p, sizeof w);
+    return w;
+  }
+  std::uint32_t key_;
 };
 
 // Float: the channels agree once rounded to a multiple of 1/10000. The three

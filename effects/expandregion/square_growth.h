@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+// The loops below name their buffers through restrict pointers: byte buffers
+// may alias anything, and without the promise the compiler keeps them scalar.
+
 namespace qz {
 
 // Widens the runs of 1 in `mask` by g to each side into `wide` (0 or 1 bytes).
@@ -46,11 +49,14 @@ void growSquare(int width, int height, int g, FillMask&& fillMask, Emit&& emit) 
     std::uint8_t* row = wide(y);
     fillMask(y, mask.data());
     widenRow(mask.data(), row, width, g);
-    for (std::size_t x = 0; x < w; ++x) cover[x] += row[x];
+    const std::uint8_t* __restrict in = row;
+    std::uint32_t* __restrict c = cover.data();
+    for (std::size_t x = 0; x < w; ++x) c[x] += in[x];
   };
   auto leave = [&](int y) {
-    const std::uint8_t* row = wide(y);
-    for (std::size_t x = 0; x < w; ++x) cover[x] -= row[x];
+    const std::uint8_t* __restrict out = wide(y);
+    std::uint32_t* __restrict c = cover.data();
+    for (std::size_t x = 0; x < w; ++x) c[x] -= out[x];
   };
 
   for (int y = 0; y <= std::min(reach, height - 1); ++y) enter(y);

@@ -21,6 +21,8 @@ struct KeyDistance;
 
 template <>
 struct KeyDistance<PF_Pixel8> {
+  static constexpr bool plainSum8 = true;  // the rounded term of an 8-bit difference is the difference
+  static bool usable(std::int64_t limit) { return limit >= 0; }
   static bool within(const PF_Pixel8& p, const PF_Pixel8& c, std::int64_t limit) {
     const int d = std::abs(p.red - c.red) + std::abs(p.green - c.green) + std::abs(p.blue - c.blue);
     return d <= limit;
@@ -31,6 +33,8 @@ struct KeyDistance<PF_Pixel8> {
 
 template <>
 struct KeyDistance<PF_Pixel16> {
+  static constexpr bool plainSum8 = false;
+  static bool usable(std::int64_t limit) { return limit >= 0; }
   // The difference rescaled to 0 ... 255, rounded half up.
   static int term(int a, int b) { return (std::abs(a - b) * 255 + 16384) / 32768; }
   static bool within(const PF_Pixel16& p, const PF_Pixel16& c, std::int64_t limit) {
@@ -45,6 +49,8 @@ struct KeyDistance<PF_Pixel16> {
 
 template <>
 struct KeyDistance<PF_PixelFloat> {
+  static constexpr bool plainSum8 = false;
+  static bool usable(std::int64_t limit) { return limit >= 0; }
   // The difference and its scaling in single precision; the rounding in double.
   static double scaled(float a, float b) { return static_cast<double>(std::fabs(a - b) * 255.0f); }
   static bool within(const PF_PixelFloat& p, const PF_PixelFloat& c, std::int64_t limit) {

@@ -39,29 +39,16 @@ struct Keying {
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const KeyingParams* p) {
     in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
 
-    using Distance = KeyDistance<Pixel>;
     std::array<std::int64_t, kColourSlots> limit{};
     std::array<Pixel, kColourSlots> colour{};
-    SlotFilter<Pixel> filter;
+    std::array<bool, kColourSlots> enabled{};
     for (int k = 0; k < kColourSlots; ++k) {
       limit[k] = truncatedLimit(keyThresholdBeforeTrunc(p->tolerance[k]));
       colour[k] = atDepth<Pixel>(p->color8[k], p->color16[k], p->colorFloat[k]);
-      if (p->enabled[k] && limit[k] >= 0) filter.allow(k, colour[k], Distance::reach(limit[k]));
+      enabled[k] = p->enabled[k] != 0;
     }
-    if (filter.empty()) return PF_Err_NONE;
-
-    const Extent extent = processedExtent(*input, *output);
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(*input, y);
-      Pixel* dst = row<Pixel>(*output, y);
-      for (int x = 0; x < extent.width; ++x) {
-        const SlotSet candidates = filter.candidates(src[x]);
-        if (!candidates) continue;
-        const Pixel& pixel = src[x];
-        if (firstMatch(candidates, [&](int k) { return Distance::within(pixel, colour[k], limit[k]); }) >= 0)
-          dst[x].alpha = 0;
-      }
-    }
+    applyFirstMatches<KeyDistance<Pixel>>(*input, *output, processedExtent(*input, *output), colour, limit, enabled,
+                                          [](const Pixel&, Pixel& dst, int) { dst.alpha = 0; });
     return PF_Err_NONE;
   }
 };
