@@ -1,9 +1,11 @@
 // Effects that test every pixel against up to sixteen colour slots (Keying,
-// ColorChange) first narrow the slots down with one table look-up per channel.
-// A slot whose colour lies further than its reach from a pixel in any one
-// channel cannot match it, so in flat artwork almost every pixel is settled by
-// three look-ups and the exact per-depth distance is taken only for the few
-// slots left, lowest slot first, which keeps the slot order of the plain scan.
+// ColorChange), lowest slot first, the first match deciding. At 8 bits, where
+// the distance is the plain sum of channel differences, blocks of pixels are
+// scanned at once (slot_scan8.h). At the other depths the slots are first
+// narrowed down with one table look-up per channel: a slot whose colour lies
+// further than its reach from a pixel in any one channel cannot match it, so
+// in flat artwork most pixels are settled by three look-ups and the exact
+// per-depth distance is taken only for the few slots left, in slot order.
 #pragma once
 
 #include <array>
