@@ -1,0 +1,152 @@
+// Gradation: turns the hard borders between chosen flat colours into
+// gradients. The pixels of a blur channel's target colours are blurred on their
+// own, everything else transparent, and the blurred colours are written back
+// into exactly those pixels.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "effects/gradation/regions.h"
+#include "effects/gradation/target_list.h"
+#include "frame/depth.h"
+#include "frame/params.h"
+#include "frame/scratch_world.h"
+#include "frame/suites.h"
+
+namespace qz {
+
+struct GradationParams {
+  double range[kBlurChannels];
+  PF_Pixel8 target8[kGradationTargets];
+  PF_Pixel16 target16[kGradationTargets];
+  PF_PixelFloat targetFloat[kGradationTargets];
+  std::uint8_t targetChannel[kGradationTargets];
+  std::uint8_t quality[kBlurChannels];
+  std::uint8_t segmentation[kBlurChannels];
+};
+
+// Hosts of effect API 12.10 and 12.11 take the scratch image as straight
+// colour; every other version as premultiplied.
+inline PF_ModeFlags gradationBlurMode(const PF_SpecVersion& version) {
+  return version.major == 12 && (version.minor == 10 || version.minor == 11) ? PF_MF_Alpha_STRAIGHT
+                                                                              : PF_MF_Alpha_PREMUL;
+}
+
+struct Gradation {
+  static constexpr std::string_view name = "QZ_Gradation_01_";
+  using Params = GradationParams;
+
+  static void describe(ParamTable<GradationParams>& t) {
+    using P = GradationParams;
+    for (int i = 0; i < kGradationTargets; ++i)
+      t.groupStart(numberedName(sjis("target%d"), i))
+          .colour(makeName(sjis("color")), {255, 255, 255, 255}, colourField(&P::target8, &P::target16, &P::targetFloat, i))
+          .popup(makeName(sjis("channel")), "ch0|ch1|ch2|ch3|ch4|ch5|ch6|ch7", 1, field(&P::targetChannel, i))
+          .groupEnd();
+    for (int j = 0; j < kBlurChannels; ++j)
+      t.groupStart(numberedName(sjis("blur-channel %d"), j))
+          .popup(makeName(sjis("quality")), "Low|High", 1, field(&P::quality, j))
+          .floatSlider(makeName(sjis("range")), {0, 255}, {0, 255}, j < 2 ? 10 : 0, field(&P::range, j))
+          .checkbox(makeName(sjis("segmentation")), "Enable", false, field(&P::segmentation, j))
+          .groupEnd();
+  }
+
+  struct Blur {
+    double radius;
+    PF_ModeFlags mode;
+    PF_Quality quality;
+  };
+
+  template <class Pixel>
+  static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const GradationParams* p) {
+    in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
+    const Extent extent = processedExtent(*input, *output);
+    if (extent.empty()) return PF_Err_NONE;
+    const PF_ModeFlags mode = gradationBlurMode(in->version);
+
+    SuiteHandler suites(in->pica_basicP);
+    ScratchWorld scratch(suites, name, Depth<Pixel>::worldType, extent.width, extent.height);
+    if (!scratch) return PF_Err_OUT_OF_MEMORY;
+    scratch.clear();
+
+    for (int j = 0; j < kBlurChannels; ++j) {
+      const Blur blur{p->range[j] * 1.2, mode, p->quality[j] == 1 ? PF_Quality_LO : PF_Quality_HI};
+      if (!(blur.radius >= 0.001)) continue;
+      const TargetList<Pixel> targets(p->target8, p->target16, p->targetFloat, p->targetChannel, j);
+      const PF_Err err = p->segmentation[j] ? blurRegions(*input, *output, scratch, extent, targets, blur)
+                                            : blurChannel(*input, *output, scratch, extent, targets, blur);
+      if (err) return err;
+    }
+    return PF_Err_NONE;
+  }
+
+  // All target pixels of the channel in one blur: their colours bleed into
+  // each other across the borders between them. A blur the host could not
+  // make leaves the scratch image as it was, which must not pass for a
+  // gradient: its error ends the render.
+  template <class Pixel>
+  static PF_Err blurChannel(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
+                          const TargetList<Pixel>& targets, const Blur& blur) {
+    for (int y = 0; y < extent.height; ++y) {
+      const Pixel* src = row<Pixel>(input, y);
+      Pixel* s = row<Pixel>(scratch.world(), y);
+      for (int x = 0; x < extent.width; ++x) {
+        const Pixel* target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
+        if (target) s[x] = {Depth<Pixel>::max, target->red, target->green, target->blue};
+        else s[x].alpha = 0;
+      }
+    }
+    if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
+    if (targets.empty()) return PF_Err_NONE;
+    for (int y = 0; y < extent.height; ++y) {
+      const Pixel* src = row<Pixel>(input, y);
+      const Pixel* s = row<Pixel>(scratch.world(), y);
+      Pixel* dst = row<Pixel>(output, y);
+      for (int x = 0; x < extent.width; ++x)
+        if (src[x].alpha != 0 && targets.match(src[x])) copyColour(s[x], dst[x]);
+    }
+    return PF_Err_NONE;
+  }
+
+  // Each 4-connected area of target pixels in a blur of its own, so that
+  // separate areas do not tint each other.
+  template <class Pixel>
+  static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
+                          const TargetList<Pixel>& targets, const Blur& blur) {
+    Regions regions(extent.width, extent.height);
+    for (int y = 0; y < extent.height; ++y) {
+      const Pixel* src = row<Pixel>(input, y);
+      std::uint8_t* mask = regions.maskRow(y);
+      for (int x = 0; x < extent.width; ++x) mask[x] = src[x].alpha != 0 && targets.match(src[x]);
+    }
+    const std::int32_t count = regions.label();
+    for (std::int32_t l = 1; l <= count; ++l) {
+      for (int y = 0; y < extent.height; ++y) {
+        const Pixel* src = row<Pixel>(input, y);
+        const std::int32_t* label = regions.labelRow(y);
+        Pixel* s = row<Pixel>(scratch.world(), y);
+        for (int x = 0; x < extent.width; ++x) {
+          if (label[x] == l) s[x] = {Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
+          else s[x].alpha = 0;
+        }
+      }
+      if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
+      for (int y = 0; y < extent.height; ++y) {
+        const std::int32_t* label = regions.labelRow(y);
+        const Pixel* s = row<Pixel>(scratch.world(), y);
+        Pixel* dst = row<Pixel>(output, y);
+        for (int x = 0; x < extent.width; ++x)
+          if (label[x] == l) copyColour(s[x], dst[x]);
+      }
+    }
+    return PF_Err_NONE;
+  }
+
+  template <class Pixel>
+  static void copyColour(const Pixel& from, Pixel& to) {
+    to.red = from.red, to.green = from.green, to.blue = from.blue;
+  }
+};
+
+}  // namespace qz

@@ -1,0 +1,4 @@
+#include "effects/gradation/gradation.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::Gradation)

@@ -1,0 +1,52 @@
+// The target colours of one blur channel, in target order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frame/colour_slots.h"
+#include "frame/exact_colour.h"
+
+namespace qz {
+
+constexpr int kGradationTargets = 16;
+constexpr int kBlurChannels = 8;
+
+// A pixel takes the colour of the first target it matches. A target whose key
+// an earlier one already has can never be first, so it is not kept.
+template <class Pixel>
+class TargetList {
+ public:
+  // The targets whose channel entry (1-based) selects `channel`; an entry
+  // outside 1 ... 8 selects no channel.
+  TargetList(const PF_Pixel8* t8, const PF_Pixel16* t16, const PF_PixelFloat* tf, const std::uint8_t* entry,
+             int channel) {
+    for (int t = 0; t < kGradationTargets; ++t) {
+      if (entry[t] != channel + 1) continue;
+      const Pixel colour = atDepth<Pixel>(t8[t], t16[t], tf[t]);
+      const ColourKey key = colourKey(colour);
+      if (find(key) < 0) keys_[count_] = key, colours_[count_++] = colour;
+    }
+  }
+
+  bool empty() const { return count_ == 0; }
+
+  // The first target with the pixel's colour, or nullptr.
+  const Pixel* match(const Pixel& p) const {
+    const int k = find(colourKey(p));
+    return k < 0 ? nullptr : &colours_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  int find(const ColourKey& key) const {
+    for (int k = 0; k < count_; ++k)
+      if (keys_[static_cast<std::size_t>(k)] == key) return k;
+    return -1;
+  }
+
+  std::array<ColourKey, kGradationTargets> keys_{};
+  std::array<Pixel, kGradationTargets> colours_{};
+  int count_ = 0;
+};
+
+}  // namespace qz

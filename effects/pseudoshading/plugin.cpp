@@ -1,0 +1,4 @@
+#include "effects/pseudoshading/pseudoshading.h"
+#include "frame/entry.h"
+
+QZ_PLUGIN(qz::PseudoShading)

@@ -1,0 +1,51 @@
+// A pixel blended with a blend of itself: it darkens or brightens without
+// taking on any new colour.
+#pragma once
+
+#include "effects/pseudoshading/shade_weight.h"
+#include "frame/depth.h"
+
+namespace qz {
+
+enum class SelfBlendMode : int { Multiply = 1, Screen = 2, Add = 3, Subtract = 4 };
+
+inline bool knownMode(int mode) { return mode >= 1 && mode <= 4; }
+
+// w x X + u x (1 - w), where X is u blended with itself; at 8 and 16 bits half
+// a step is added before the truncation, so the result rounds half up.
+template <SelfBlendMode Mode, class Pixel>
+typename Depth<Pixel>::Channel selfBlend(typename Depth<Pixel>::Channel channel, double w) {
+  using Channel = typename Depth<Pixel>::Channel;
+  constexpr double max = Depth<Pixel>::max;
+  constexpr double s = kInverseMax<Pixel>;
+  constexpr double rho = Depth<Pixel>::isFloat ? 0.0 : 0.5;
+  const double u = channel;
+  double x = 0.0;
+  if constexpr (Mode == SelfBlendMode::Multiply) {
+    x = u * u * s;
+  } else if constexpr (Mode == SelfBlendMode::Screen) {
+    x = u + u - u * u * s;
+    if (x > max) x = max;
+  } else if constexpr (Mode == SelfBlendMode::Add) {
+    x = u + u;
+    if (x > max) x = max;
+  }
+  double v = w * x + u * (1.0 - w) + rho;
+  if (v < 0.0) v = 0.0;
+  if (v > max) v = max;
+  return static_cast<Channel>(v);
+}
+
+// Runs f with the mode as a compile-time constant; false for an unknown mode.
+template <class F>
+bool withSelfBlendMode(int mode, F&& f) {
+  switch (mode) {
+    case 1: f.template operator()<SelfBlendMode::Multiply>(); return true;
+    case 2: f.template operator()<SelfBlendMode::Screen>(); return true;
+    case 3: f.template operator()<SelfBlendMode::Add>(); return true;
+    case 4: f.template operator()<SelfBlendMode::Subtract>(); return true;
+    default: return false;
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,60 @@
+// How strongly a pass changes a pixel, from the blurred line mask there: a
+// sine-shaped falloff whose shape the tone sets, scaled by the strength.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "frame/depth.h"
+
+namespace qz {
+
+// 1 / MAX of each depth as the effect multiplies by it (never divides).
+template <class Pixel>
+constexpr double kInverseMax = 1.0;
+template <>
+inline constexpr double kInverseMax<PF_Pixel8> = 0.00392156862745098;
+template <>
+inline constexpr double kInverseMax<PF_Pixel16> = 1.0 / 32768.0;
+
+// The weight for a mask value v (0 ... 1) in [0, 1]. A weight that is not a
+// number (only reachable with parameters outside their ranges) counts as 0.
+inline double shadeWeight(double v, double tone, double strength) {
+  const double sn = std::sin((1.0 - v) * 3.141592 * 0.5);
+  const double w = ((1.0 - tone) * (1.0 - sn) + v * tone) * strength;
+  if (!(w > 0.0)) return 0.0;
+  return w < 1.0 ? w : 1.0;
+}
+
+// The weight by mask value. At 8 and 16 bits every mask value in range is
+// looked up, so the sine is taken once per value rather than once per pixel;
+// the table holds the very same doubles.
+template <class Pixel>
+class ShadeWeight {
+  using Channel = typename Depth<Pixel>::Channel;
+
+ public:
+  ShadeWeight(double tone, double strength) : tone_(tone), strength_(strength) {
+    if constexpr (!Depth<Pixel>::isFloat) {
+      table_.resize(static_cast<std::size_t>(Depth<Pixel>::max) + 1);
+      for (std::size_t a = 0; a < table_.size(); ++a) table_[a] = direct(static_cast<Channel>(a));
+    }
+  }
+
+  double operator()(Channel a) const {
+    if constexpr (!Depth<Pixel>::isFloat)
+      if (a < table_.size()) return table_[a];
+    return direct(a);
+  }
+
+ private:
+  double direct(Channel a) const {
+    const double v = Depth<Pixel>::isFloat ? static_cast<double>(a) : a * kInverseMax<Pixel>;
+    return shadeWeight(v, tone_, strength_);
+  }
+
+  double tone_, strength_;
+  std::vector<double> table_;
+};
+
+}  // namespace qz

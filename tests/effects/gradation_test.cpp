@@ -1,0 +1,338 @@
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "frame/colour.h"
+#include "host/fast_blur.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using qz::host::Image;
+using qz::host::PixelDepth;
+using qz::host::Service;
+using qz::test::makeImage;
+using qz::test::noLeaks;
+using qz::test::openEffect;
+
+int colourOf(int target) { return 2 + 4 * target; }
+int channelOf(int target) { return 3 + 4 * target; }
+int qualityOf(int channel) { return 66 + 5 * channel; }
+int rangeOf(int channel) { return 67 + 5 * channel; }
+int segmentationOf(int channel) { return 68 + 5 * channel; }
+
+constexpr PF_Pixel8 kRed{255, 220, 30, 40}, kBlue{255, 20, 60, 210}, kGreen{255, 30, 200, 60};
+
+template <class Pixel>
+Pixel atDepth(PF_Pixel8 c) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
+  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
+  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
+}
+
+template <class Pixel>
+constexpr PixelDepth depthOf() {
+  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
+}
+
+template <class Pixel>
+bool sameRgb(const Pixel& a, const Pixel& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
+  Image out(input.width(), input.height(), input.depth());
+  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
+  EXPECT_TRUE(noLeaks(effect));
+  return out;
+}
+
+std::vector<double> blurRadii(qz::host::EffectInstance& effect) {
+  std::vector<double> radii;
+  for (const auto& call : effect.log().of(Service::AegpFastBlur)) radii.push_back(call.radius);
+  return radii;
+}
+
+// Red and blue meeting down the middle, a green stripe that is no target, a
+// transparent red pixel and some partly transparent target pixels. In float
+// some target pixels lie a little off their target, still matching it.
+template <class Pixel>
+Image twoColourPicture(int width = 24, int height = 10) {
+  return makeImage<Pixel>(width, height, [&](int x, int y) {
+    if (y == 3 && x == 5) return atDepth<Pixel>({0, kRed.red, kRed.green, kRed.blue});
+    if (y == 7) return atDepth<Pixel>(kGreen);
+    Pixel p = atDepth<Pixel>(x < width / 2 ? kRed : kBlue);
+    if (x % 7 == 3) p.alpha = atDepth<Pixel>({90, 0, 0, 0}).alpha;
+    if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+      if (x % 3 == 1) p.red -= 0.00002f;
+    }
+    return p;
+  });
+}
+
+// What one blur of the members gives: a transparent image holding the given
+// colours at full alpha where `member` says, blurred by the host.
+template <class Pixel>
+Image blurredMembers(const Image& input, const std::function<bool(int, int)>& member,
+                     const std::function<Pixel(int, int)>& colour, double radius, PF_Quality quality) {
+  Image scratch(input.width(), input.height(), input.depth());
+  for (int y = 0; y < input.height(); ++y)
+    for (int x = 0; x < input.width(); ++x) {
+      Pixel p{};
+      if (member(x, y)) p = colour(x, y), p.alpha = atDepth<Pixel>({255, 0, 0, 0}).alpha;
+      scratch.at<Pixel>(x, y) = p;
+    }
+  qz::host::fastBlur(scratch, radius, quality, 1);
+  return scratch;
+}
+
+template <class Pixel>
+void expectColoursFrom(const Image& out, const Image& input, const Image& blurred,
+                       const std::function<bool(int, int)>& member) {
+  for (int y = 0; y < input.height(); ++y)
+    for (int x = 0; x < input.width(); ++x) {
+      Pixel want = input.at<Pixel>(x, y);
+      if (member(x, y)) {
+        const Pixel& b = blurred.at<Pixel>(x, y);
+        want.red = b.red, want.green = b.green, want.blue = b.blue;
+      }
+      EXPECT_EQ(out.at<Pixel>(x, y), want) << x << "," << y;
+    }
+}
+
+TEST(Gradation, DeclaresSixteenTargetsAndEightBlurChannels) {
+  auto effect = openEffect("Gradation");
+  ASSERT_EQ(effect->paramCount(), 105);
+  for (int t = 0; t < 16; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(std::string(effect->param(1 + 4 * t).name), "target" + std::to_string(t));
+    EXPECT_EQ(effect->param(1 + 4 * t).flags, PF_ParamFlag_START_COLLAPSED);
+    EXPECT_EQ(std::string(effect->param(colourOf(t)).name), "color");
+    EXPECT_EQ(effect->param(colourOf(t)).u.cd.value, (PF_Pixel8{255, 255, 255, 255}));
+    const PF_ParamDef& channel = effect->param(channelOf(t));
+    EXPECT_EQ(std::string(channel.name), "channel");
+    EXPECT_STREQ(channel.u.pd.u.namesptr, "ch0|ch1|ch2|ch3|ch4|ch5|ch6|ch7");
+    EXPECT_EQ(channel.u.pd.value, 1);
+    EXPECT_EQ(effect->param(4 + 4 * t).param_type, PF_Param_GROUP_END);
+  }
+  for (int j = 0; j < 8; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(std::string(effect->param(65 + 5 * j).name), "blur-channel " + std::to_string(j));
+    const PF_ParamDef& quality = effect->param(qualityOf(j));
+    EXPECT_STREQ(quality.u.pd.u.namesptr, "Low|High");
+    EXPECT_EQ(quality.u.pd.value, 1);
+    const PF_ParamDef& range = effect->param(rangeOf(j));
+    EXPECT_EQ(std::string(range.name), "range");
+    EXPECT_EQ(range.u.fs_d.value, j < 2 ? 10.0 : 0.0);
+    EXPECT_EQ(range.u.fs_d.valid_max, 255.0f);
+    const PF_ParamDef& segmentation = effect->param(segmentationOf(j));
+    EXPECT_EQ(std::string(segmentation.name), "segmentation");
+    EXPECT_STREQ(segmentation.u.bd.u.nameptr, "Enable");
+    EXPECT_EQ(segmentation.u.bd.value, 0);
+    EXPECT_EQ(effect->param(69 + 5 * j).param_type, PF_Param_GROUP_END);
+    EXPECT_EQ(effect->param(69 + 5 * j).uu.id, 69 + 5 * j);
+  }
+}
+
+// Sixteen white targets on channel 0: a single colour blurred with itself is
+// itself; channel 1 runs without targets and changes nothing.
+TEST(Gradation, DefaultsRunChannelsZeroAndOneAndChangeNothing) {
+  const Image input = makeImage<PF_Pixel8>(20, 9, [](int x, int y) {
+    return (x + y) % 4 ? PF_Pixel8{255, 255, 255, 255} : PF_Pixel8{200, 10, 20, 30};
+  });
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy);
+    auto effect = openEffect("Gradation");
+    EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
+    EXPECT_EQ(blurRadii(*effect), (std::vector<double>{12, 12}));
+    for (const auto& call : effect->log().of(Service::AegpFastBlur)) {
+      EXPECT_EQ(call.quality, PF_Quality_LO);
+      EXPECT_EQ(call.mode, PF_MF_Alpha_PREMUL);
+    }
+  }
+}
+
+TEST(Gradation, RangeZeroSkipsItsChannel) {
+  const Image input = twoColourPicture<PF_Pixel8>();
+  struct Case {
+    double range0, range1;
+    std::vector<double> radii;
+  };
+  for (const Case& c : {Case{0, 10, {12}}, Case{10, 0, {12}}, Case{0, 0, {}}, Case{0.0008, 2.5, {3}}}) {
+    SCOPED_TRACE(c.range0);
+    auto effect = openEffect("Gradation");
+    effect->setColor(colourOf(0), kRed);
+    effect->setColor(colourOf(1), kBlue);
+    effect->setSlider(rangeOf(0), c.range0);
+    effect->setSlider(rangeOf(1), c.range1);
+    const Image out = render(*effect, input);
+    EXPECT_EQ(blurRadii(*effect), c.radii);
+    if (c.range0 < 0.001) {
+      EXPECT_TRUE(out.samePixels(input));
+    }
+  }
+}
+
+// Target pixels take the colour of the blur of all target pixels of their
+// channel; everything else, and every alpha, stays as it was.
+template <class Pixel>
+void checkChannelBlur() {
+  const Image input = twoColourPicture<Pixel>();
+  auto isTarget = [&](int x, int y) { return y != 7 && input.at<Pixel>(x, y).alpha != 0; };
+  // In the scratch image a target pixel holds its target's colour.
+  auto targetColour = [&](int x, int) { return atDepth<Pixel>(x < input.width() / 2 ? kRed : kBlue); };
+  const Image blurred = blurredMembers<Pixel>(input, isTarget, targetColour, 12, PF_Quality_LO);
+  for (bool legacy : {false, true}) {
+    if (legacy && std::is_same_v<Pixel, PF_PixelFloat>) continue;
+    SCOPED_TRACE(legacy);
+    auto effect = openEffect("Gradation");
+    effect->setColor(colourOf(3), kRed);
+    effect->setColor(colourOf(9), kBlue);
+    effect->setColor(colourOf(10), kRed);  // a repeated target changes nothing
+    const Image out = render(*effect, input, legacy);
+    expectColoursFrom<Pixel>(out, input, blurred, isTarget);
+    EXPECT_FALSE(sameRgb(out.at<Pixel>(11, 2), input.at<Pixel>(11, 2)));  // the border did soften
+  }
+}
+
+TEST(Gradation, BlursTargetsIntoEachOtherAndNothingElse) {
+  checkChannelBlur<PF_Pixel8>();
+  checkChannelBlur<PF_Pixel16>();
+  checkChannelBlur<PF_PixelFloat>();
+}
+
+// Two red-and-blue areas touching only at a corner, and a third far off:
+// three regions, three blurs, each of its own pixels alone.
+TEST(Gradation, SegmentationBlursEachFourConnectedAreaAlone) {
+  auto area = [](int x, int y) {
+    if (x < 8 && y < 6) return 1;
+    if (x >= 8 && x < 16 && y >= 6 && y < 12) return 2;
+    if (x >= 20 && y < 4) return 3;
+    return 0;
+  };
+  const Image input = makeImage<PF_Pixel8>(26, 12, [&](int x, int y) {
+    if (!area(x, y)) return kGreen;
+    return (x + 2 * y) % 5 < 2 ? kRed : kBlue;
+  });
+  auto effect = openEffect("Gradation");
+  effect->setColor(colourOf(0), kRed);
+  effect->setColor(colourOf(1), kBlue);
+  effect->setCheckbox(segmentationOf(0), true);
+  effect->setSlider(rangeOf(1), 0);
+  const Image out = render(*effect, input);
+  EXPECT_EQ(blurRadii(*effect), (std::vector<double>{12, 12, 12}));
+
+  Image want = input;
+  for (int a = 1; a <= 3; ++a) {
+    auto member = [&](int x, int y) { return area(x, y) == a; };
+    const Image blurred = blurredMembers<PF_Pixel8>(
+        input, member, [&](int x, int y) { return input.at<PF_Pixel8>(x, y); }, 12, PF_Quality_LO);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 26; ++x)
+        if (member(x, y)) want.at<PF_Pixel8>(x, y) = blurred.at<PF_Pixel8>(x, y), want.at<PF_Pixel8>(x, y).alpha = 255;
+  }
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 26; ++x) EXPECT_EQ(out.at<PF_Pixel8>(x, y), want.at<PF_Pixel8>(x, y)) << x << "," << y;
+}
+
+TEST(Gradation, TargetFollowsOnlyItsOwnChannelsSettings) {
+  const Image input = twoColourPicture<PF_Pixel16>();
+  auto effect = openEffect("Gradation");
+  for (int t : {0, 1}) effect->setPopup(channelOf(t), 4);  // ch3
+  effect->setColor(colourOf(0), kRed);
+  effect->setColor(colourOf(1), kBlue);
+  effect->setPopup(qualityOf(3), 2);
+  effect->setSlider(rangeOf(3), 5);
+  effect->setPopup(qualityOf(0), 2);  // channel 0's settings must not reach the targets
+  effect->setSlider(rangeOf(0), 30);
+  effect->setCheckbox(segmentationOf(0), true);
+  const Image out = render(*effect, input);
+
+  const auto blurs = effect->log().of(Service::AegpFastBlur);
+  // Channel 0, segmented, finds no area of its white targets; channel 1 blurs
+  // without targets; then channel 3.
+  ASSERT_EQ(blurs.size(), 2u);
+  EXPECT_EQ(blurs[0].radius, 12.0);
+  EXPECT_EQ(blurs[1].radius, 6.0);
+  EXPECT_EQ(blurs[1].quality, PF_Quality_HI);
+
+  auto isTarget = [&](int x, int y) {
+    const PF_Pixel16& p = input.at<PF_Pixel16>(x, y);
+    return p.alpha != 0 && p.green != atDepth<PF_Pixel16>(kGreen).green;
+  };
+  const Image blurred = blurredMembers<PF_Pixel16>(
+      input, isTarget, [&](int x, int y) { return input.at<PF_Pixel16>(x, y); }, 6, PF_Quality_HI);
+  expectColoursFrom<PF_Pixel16>(out, input, blurred, isTarget);
+}
+
+TEST(Gradation, BlurModeFollowsTheHostVersion) {
+  struct Case {
+    A_short major, minor;
+    PF_ModeFlags mode;
+  };
+  const Case cases[] = {{12, 10, PF_MF_Alpha_STRAIGHT}, {12, 11, PF_MF_Alpha_STRAIGHT}, {12, 9, PF_MF_Alpha_PREMUL},
+                        {12, 12, PF_MF_Alpha_PREMUL},   {13, 10, PF_MF_Alpha_PREMUL},   {13, 28, PF_MF_Alpha_PREMUL}};
+  const Image input = twoColourPicture<PF_Pixel8>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+    auto effect = openEffect("Gradation");
+    effect->setVersion(c.major, c.minor);
+    effect->setCheckbox(segmentationOf(1), true);
+    effect->setColor(colourOf(1), kRed);
+    effect->setPopup(channelOf(1), 2);
+    render(*effect, input);
+    const auto blurs = effect->log().of(Service::AegpFastBlur);
+    ASSERT_EQ(blurs.size(), 3u);  // channel 0, then the red areas above and below the green stripe
+    for (const auto& call : blurs) EXPECT_EQ(call.mode, c.mode);
+  }
+}
+
+TEST(Gradation, ScratchAndBlurFailuresAreReportedAndReleased) {
+  const Image input = twoColourPicture<PF_Pixel8>();
+  struct Case {
+    Service failing;
+    int use;
+    bool outOfMemory;  // else the host's own error
+  };
+  const Case cases[] = {{Service::AegpNew, 1, true},
+                        {Service::AegpFillOut, 1, true},
+                        {Service::RegisterWithAEGP, 1, true},
+                        {Service::AegpFastBlur, 2, false}};  // the second area's blur
+  for (const Case& c : cases) {
+    SCOPED_TRACE(qz::host::serviceName(c.failing));
+    auto effect = openEffect("Gradation");
+    effect->setColor(colourOf(0), kRed);
+    effect->setColor(colourOf(1), kBlue);
+    effect->setCheckbox(segmentationOf(0), true);
+    effect->faults().failOn(c.failing, c.use);
+    Image out(input.width(), input.height(), input.depth());
+    const PF_Err err = effect->smartRender(input, out);
+    if (c.outOfMemory) {
+      EXPECT_EQ(err, PF_Err_OUT_OF_MEMORY);
+    } else {
+      EXPECT_NE(err, PF_Err_NONE);
+    }
+    EXPECT_TRUE(noLeaks(*effect));
+  }
+}
+
+TEST(Gradation, TinyImagesRender) {
+  for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Image input = makeImage<PF_PixelFloat>(w, h, [](int x, int y) {
+      return atDepth<PF_PixelFloat>((x + y) % 2 ? kRed : kBlue);
+    });
+    auto effect = openEffect("Gradation");
+    effect->setColor(colourOf(0), kRed);
+    effect->setColor(colourOf(1), kBlue);
+    effect->setCheckbox(segmentationOf(0), true);
+    effect->setPopup(channelOf(1), 2);
+    const Image out = render(*effect, input);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) EXPECT_EQ(out.at<PF_PixelFloat>(x, y).alpha, 1.0f);
+  }
+}
+
+}  // namespace

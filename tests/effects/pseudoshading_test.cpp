@@ -1,0 +1,384 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "frame/colour.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using qz::host::Image;
+using qz::host::PixelDepth;
+using qz::host::Service;
+using qz::test::fromSjis;
+using qz::test::makeImage;
+using qz::test::noLeaks;
+using qz::test::openEffect;
+
+// Parameter indices.
+constexpr int kLine1 = 2;
+constexpr int kShadeEmphasis = 8, kShadeRange = 9, kShadeStrength = 10, kShadeTone = 11, kShadeMode = 12;
+constexpr int kHighEmphasis = 15, kHighRange = 16, kHighStrength = 17, kHighTone = 18, kHighMode = 19;
+enum Mode { kMultiply = 1, kScreen = 2, kAdd = 3, kSubtract = 4 };
+
+constexpr PF_Pixel8 kBlack{255, 0, 0, 0};
+
+template <class Pixel>
+Pixel atDepth(PF_Pixel8 c) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
+  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
+  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
+}
+
+template <class Pixel>
+constexpr PixelDepth depthOf() {
+  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
+}
+
+Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
+  Image out(input.width(), input.height(), input.depth());
+  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
+  EXPECT_TRUE(noLeaks(effect));
+  return out;
+}
+
+// Both render paths where the depth has them.
+template <class Pixel, class F>
+void onEveryPath(F&& f) {
+  for (bool legacy : {false, true}) {
+    if (legacy && std::is_same_v<Pixel, PF_PixelFloat>) continue;
+    SCOPED_TRACE(legacy ? "legacy" : "smart");
+    f(legacy);
+  }
+}
+
+TEST(PseudoShading, DeclaresLinesAndTwoPasses) {
+  auto effect = openEffect("PseudoShading");
+  ASSERT_EQ(effect->paramCount(), 21);
+  struct Entry {
+    int index;
+    PF_ParamType kind;
+    const char* name;
+    double dflt, min, max;
+  };
+  const Entry entries[] = {
+      {1, PF_Param_GROUP_START, "陰対象の主線", 0, 0, 0},
+      {2, PF_Param_COLOR, "主線の色1", 0, 0, 0},
+      {3, PF_Param_COLOR, "主線の色2", 0, 0, 0},
+      {4, PF_Param_COLOR, "主線の色3", 0, 0, 0},
+      {5, PF_Param_COLOR, "主線の色4", 0, 0, 0},
+      {6, PF_Param_GROUP_END, "", 0, 0, 0},
+      {7, PF_Param_GROUP_START, "シェード設定", 0, 0, 0},
+      {8, PF_Param_SLIDER, "主線強調量", 5, 0, 20},
+      {9, PF_Param_FLOAT_SLIDER, "範囲", 10, 0, 100},
+      {10, PF_Param_FLOAT_SLIDER, "強さ", 1, 0, 20},
+      {11, PF_Param_FLOAT_SLIDER, "トーン", 0, -1, 1},
+      {12, PF_Param_POPUP, "効果", 1, 0, 0},
+      {13, PF_Param_GROUP_END, "", 0, 0, 0},
+      {14, PF_Param_GROUP_START, "ハイライト設定", 0, 0, 0},
+      {15, PF_Param_SLIDER, "主線強調量", 0, 0, 20},
+      {16, PF_Param_FLOAT_SLIDER, "範囲", 0, 0, 100},
+      {17, PF_Param_FLOAT_SLIDER, "強さ", 1, 0, 20},
+      {18, PF_Param_FLOAT_SLIDER, "トーン", 0, -1, 1},
+      {19, PF_Param_POPUP, "効果", 2, 0, 0},
+      {20, PF_Param_GROUP_END, "", 0, 0, 0},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.index);
+    const PF_ParamDef& def = effect->param(e.index);
+    EXPECT_EQ(def.uu.id, e.index);
+    ASSERT_EQ(def.param_type, e.kind);
+    EXPECT_EQ(fromSjis(def.name), e.name);
+    switch (e.kind) {
+      case PF_Param_GROUP_START: EXPECT_EQ(def.flags, PF_ParamFlag_START_COLLAPSED); break;
+      case PF_Param_COLOR: EXPECT_EQ(def.u.cd.value, kBlack); break;
+      case PF_Param_SLIDER:
+        EXPECT_EQ(def.u.sd.value, e.dflt);
+        EXPECT_EQ(def.u.sd.valid_min, e.min);
+        EXPECT_EQ(def.u.sd.valid_max, e.max);
+        EXPECT_EQ(def.u.sd.slider_max, e.max);
+        break;
+      case PF_Param_FLOAT_SLIDER:
+        EXPECT_EQ(def.u.fs_d.value, e.dflt);
+        EXPECT_EQ(def.u.fs_d.valid_min, e.min);
+        EXPECT_EQ(def.u.fs_d.valid_max, e.max);
+        EXPECT_EQ(def.u.fs_d.slider_min, e.min);
+        EXPECT_EQ(def.u.fs_d.precision, 1);
+        break;
+      case PF_Param_POPUP:
+        EXPECT_EQ(def.u.pd.value, e.dflt);
+        EXPECT_EQ(def.u.pd.num_choices, 4);
+        EXPECT_EQ(fromSjis(def.u.pd.u.namesptr), "乗算|スクリーン|加算|減算");
+        break;
+      default: break;
+    }
+  }
+}
+
+// Fill colours in flat areas crossed by black lines every fifth column.
+template <class Pixel>
+Image linedPattern(int width, int height) {
+  const Image pattern = qz::test::patternImage(width, height, depthOf<Pixel>());
+  return makeImage<Pixel>(width, height, [&](int x, int y) {
+    return x % 5 == 2 ? atDepth<Pixel>(kBlack) : pattern.at<Pixel>(x, y);
+  });
+}
+
+template <class Pixel>
+void checkRangesBelowThresholdTouchNothing() {
+  const Image input = linedPattern<Pixel>(23, 11);
+  for (auto [shade, highlight] : {std::pair{0.0, 0.0}, std::pair{0.0009, 0.0009}}) {
+    SCOPED_TRACE(shade);
+    onEveryPath<Pixel>([&](bool legacy) {
+      auto effect = openEffect("PseudoShading");
+      effect->setSlider(kShadeRange, shade);
+      effect->setSlider(kHighRange, highlight);
+      effect->log().clear();
+      EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
+      for (const auto& call : effect->log().of(Service::AcquireSuite))
+        EXPECT_EQ(call.suite.rfind("AEGP", 0), std::string::npos) << call.suite;
+      if (legacy) {
+        EXPECT_EQ(effect->log().count(Service::AcquireSuite), 0);
+      }
+      EXPECT_EQ(effect->log().count(Service::AegpNew), 0);
+      EXPECT_EQ(effect->log().count(Service::RegisterWithAEGP), 0);
+    });
+  }
+}
+
+TEST(PseudoShading, RangesBelowThresholdAreIdentityWithoutAnySuite) {
+  checkRangesBelowThresholdTouchNothing<PF_Pixel8>();
+  checkRangesBelowThresholdTouchNothing<PF_Pixel16>();
+  checkRangesBelowThresholdTouchNothing<PF_PixelFloat>();
+}
+
+template <class Pixel>
+void checkStrengthZeroIsIdentity() {
+  const Image input = linedPattern<Pixel>(31, 13);
+  onEveryPath<Pixel>([&](bool legacy) {
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kShadeStrength, 0);
+    effect->setSlider(kHighRange, 10);
+    effect->setSlider(kHighStrength, 0);
+    EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
+    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 2);
+  });
+}
+
+TEST(PseudoShading, StrengthZeroIsIdentityAtIntegerDepths) {
+  checkStrengthZeroIsIdentity<PF_Pixel8>();
+  checkStrengthZeroIsIdentity<PF_Pixel16>();
+}
+
+// The band a pass treats: with a blur too small to spread at 8 bits, exactly
+// the pixels within `emphasis` rows and columns of a line change.
+TEST(PseudoShading, LineBandReachesEmphasisPixelsClippedToTheImage) {
+  struct Case {
+    const char* what;
+    int emphasis;
+    std::vector<std::pair<int, int>> lines;
+  };
+  const Case cases[] = {
+      {"one pixel, emphasis 3", 3, {{7, 6}}},
+      {"corner pixel, clipped", 2, {{0, 0}}},
+      {"run of three, emphasis 1", 1, {{5, 4}, {6, 4}, {7, 4}}},
+      {"emphasis 0: only the lines, which never change", 0, {{7, 6}, {8, 6}}},
+  };
+  constexpr PF_Pixel8 fill{255, 200, 120, 40};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto isLine = [&](int x, int y) {
+      for (auto [lx, ly] : c.lines)
+        if (lx == x && ly == y) return true;
+      return false;
+    };
+    auto inBand = [&](int x, int y) {
+      for (auto [lx, ly] : c.lines)
+        if (std::abs(lx - x) <= c.emphasis && std::abs(ly - y) <= c.emphasis) return true;
+      return false;
+    };
+    const Image input = makeImage<PF_Pixel8>(15, 12, [&](int x, int y) { return isLine(x, y) ? kBlack : fill; });
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kShadeEmphasis, c.emphasis);
+    effect->setSlider(kShadeRange, 0.001);
+    const Image out = render(*effect, input);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 15; ++x) {
+        const bool changed = !(out.at<PF_Pixel8>(x, y) == input.at<PF_Pixel8>(x, y));
+        EXPECT_EQ(changed, inBand(x, y) && !isLine(x, y)) << x << "," << y;
+      }
+  }
+}
+
+// Lines everywhere but a small hole, grown over the whole image: in the middle
+// the blurred mask is at its maximum and the weight is 1.
+template <class Pixel>
+void checkStrongestMask() {
+  const PF_Pixel8 lines[4] = {{255, 0, 0, 0}, {255, 250, 0, 0}, {128, 0, 250, 0}, {0, 0, 0, 250}};
+  constexpr PF_Pixel8 fill{200, 90, 160, 230}, clear{0, 90, 160, 230};
+  const Image input = makeImage<Pixel>(25, 25, [&](int x, int y) {
+    if (std::abs(x - 12) <= 1 && std::abs(y - 12) <= 1) return atDepth<Pixel>(x == 13 && y == 13 ? clear : fill);
+    return atDepth<Pixel>(lines[(x < 12) + 2 * (y < 12)]);
+  });
+  onEveryPath<Pixel>([&](bool legacy) {
+    auto effect = openEffect("PseudoShading");
+    for (int i = 0; i < 4; ++i) effect->setColor(kLine1 + i, lines[i]);
+    effect->setSlider(kShadeEmphasis, 20);
+    effect->setSlider(kShadeRange, 1);
+    effect->setSlider(kShadeStrength, 2);
+    effect->setPopup(kShadeMode, kSubtract);
+    const Image out = render(*effect, input, legacy);
+    for (int y = 0; y < 25; ++y)
+      for (int x = 0; x < 25; ++x) {
+        const Pixel& in = input.at<Pixel>(x, y);
+        Pixel want = in;
+        if (std::abs(x - 12) <= 1 && std::abs(y - 12) <= 1 && !(x == 13 && y == 13)) want = {in.alpha, 0, 0, 0};
+        EXPECT_EQ(out.at<Pixel>(x, y), want) << x << "," << y;
+      }
+  });
+}
+
+TEST(PseudoShading, SubtractAtFullWeightZeroesFillButNeverLinesOrTransparentPixels) {
+  checkStrongestMask<PF_Pixel8>();
+  checkStrongestMask<PF_Pixel16>();
+  checkStrongestMask<PF_PixelFloat>();
+}
+
+// Line columns alternating with fill columns, blurred by three boxes of radius
+// 1.5 each way, leave a mask of exactly half strength on the fill columns.
+// Green and blue round differently with a more precise pi at tones -1 and 0.
+TEST(PseudoShading, ToneShapesTheWeightAtHalfMask) {
+  const PF_Pixel16 fill{32768, 20000, 1664, 561};
+  const Image input = makeImage<PF_Pixel16>(41, 41, [&](int x, int) {
+    return x % 2 == 0 ? PF_Pixel16{32768, 0, 0, 0} : fill;
+  });
+  for (double tone : {-1.0, 0.0, 1.0}) {
+    SCOPED_TRACE(tone);
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kShadeEmphasis, 0);
+    effect->setSlider(kShadeRange, 1.5 * std::sqrt(3.0));
+    effect->setSlider(kShadeTone, tone);
+    const Image out = render(*effect, input);
+    const double v = 0.5, sn = std::sin((1 - v) * 3.141592 * 0.5);
+    const double w = std::clamp(((1 - tone) * (1 - sn) + v * tone) * 1.0, 0.0, 1.0);
+    auto multiply = [&](double u) { return A_u_short(w * (u * u * (1.0 / 32768)) + u * (1 - w) + 0.5); };
+    const PF_Pixel16 want{32768, multiply(fill.red), multiply(fill.green), multiply(fill.blue)};
+    for (int y = 10; y <= 30; ++y)
+      for (int x = 11; x <= 29; x += 2) EXPECT_EQ(out.at<PF_Pixel16>(x, y), want) << x << "," << y;
+  }
+}
+
+TEST(PseudoShading, HighlightBlendsTheShadeResult) {
+  constexpr PF_Pixel8 fill{255, 200, 150, 100};
+  const Image input = makeImage<PF_Pixel8>(21, 9, [&](int x, int) { return x < 5 ? kBlack : fill; });
+  auto effect = openEffect("PseudoShading");
+  effect->setSlider(kShadeEmphasis, 0);
+  effect->setSlider(kShadeRange, 2);
+  effect->setSlider(kShadeStrength, 20);
+  effect->setSlider(kShadeTone, 1);
+  effect->setPopup(kShadeMode, kSubtract);
+  effect->setSlider(kHighEmphasis, 0);
+  effect->setSlider(kHighRange, 2);
+  effect->setSlider(kHighStrength, 20);
+  effect->setSlider(kHighTone, 1);
+  const Image both = render(*effect, input);
+  effect->setSlider(kShadeRange, 0);
+  const Image highlightOnly = render(*effect, input);
+  // Next to the lines the shade takes the fill to black, and screening black
+  // leaves it black; the highlight alone brightens the same pixel.
+  EXPECT_EQ(both.at<PF_Pixel8>(5, 4), (PF_Pixel8{255, 0, 0, 0}));
+  EXPECT_NE(highlightOnly.at<PF_Pixel8>(5, 4), fill);
+  // Away from the lines the shade does nothing and the highlight screens fully.
+  constexpr PF_Pixel8 screened{255, 243, 212, 161};
+  EXPECT_EQ(both.at<PF_Pixel8>(20, 4), screened);
+  EXPECT_EQ(highlightOnly.at<PF_Pixel8>(20, 4), screened);
+}
+
+TEST(PseudoShading, FloatResultsAreClampedIntoRange) {
+  const PF_PixelFloat fill{1, 1.5f, -0.25f, 0.75f};
+  const Image input = makeImage<PF_PixelFloat>(30, 5, [&](int x, int) {
+    return x < 3 ? PF_PixelFloat{1, 0, 0, 0} : fill;
+  });
+  auto effect = openEffect("PseudoShading");
+  effect->setSlider(kShadeEmphasis, 0);
+  effect->setSlider(kShadeRange, 3);
+  effect->setSlider(kShadeStrength, 20);
+  effect->setSlider(kShadeTone, 1);
+  effect->setPopup(kShadeMode, kAdd);
+  const Image out = render(*effect, input);
+  EXPECT_EQ(out.at<PF_PixelFloat>(3, 2), (PF_PixelFloat{1, 1, 0, 1}));  // weight 1: (3, -0.5, 1.5) clamped
+  int changed = 0;
+  for (int x = 3; x < 30; ++x) {
+    const PF_PixelFloat& p = out.at<PF_PixelFloat>(x, 2);
+    if (p == fill) continue;
+    ++changed;
+    EXPECT_EQ(p.red, 1.0f) << x;
+    EXPECT_EQ(p.green, 0.0f) << x;
+    EXPECT_LE(p.blue, 1.0f) << x;
+  }
+  EXPECT_GT(changed, 3);
+  EXPECT_EQ(out.at<PF_PixelFloat>(29, 2), fill);  // beyond the blur: untouched, over range and all
+}
+
+// A float line colour matches channel by channel: green (0, 1, 0) must not
+// take in a red of one ten-thousandth, as a single number made of the three
+// rounded channels would.
+TEST(PseudoShading, FloatLineColourMatchesChannelByChannel) {
+  const Image input = makeImage<PF_PixelFloat>(12, 6, [](int x, int) {
+    return x == 5 ? PF_PixelFloat{1, 0.0001f, 0, 0} : PF_PixelFloat{1, 0.5f, 0.5f, 0.5f};
+  });
+  auto effect = openEffect("PseudoShading");
+  effect->setColor(kLine1, {255, 0, 255, 0});
+  EXPECT_TRUE(render(*effect, input).samePixels(input));
+  const Image lined = makeImage<PF_PixelFloat>(12, 6, [&](int x, int y) {
+    return x == 5 ? PF_PixelFloat{1, 0, 0, 0} : input.at<PF_PixelFloat>(x, y);
+  });
+  effect->setColor(kLine1, {255, 0, 0, 0});  // around a real line the same fill does shade
+  EXPECT_FALSE(render(*effect, lined).samePixels(lined));
+}
+
+TEST(PseudoShading, ScratchImageThatCannotBeHadIsReportedAndReleased) {
+  const Image input = linedPattern<PF_Pixel8>(16, 8);
+  for (Service failing : {Service::AegpNew, Service::AegpFillOut}) {
+    SCOPED_TRACE(qz::host::serviceName(failing));
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kHighRange, 5);
+    effect->faults().failOn(failing, 1);
+    Image out(16, 8, PixelDepth::U8);
+    EXPECT_EQ(effect->smartRender(input, out), PF_Err_OUT_OF_MEMORY);
+    EXPECT_TRUE(noLeaks(*effect));
+    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 0);
+  }
+}
+
+TEST(PseudoShading, BlurTheHostCouldNotMakeFailsTheRender) {
+  const Image input = linedPattern<PF_Pixel8>(16, 8);
+  for (int k : {1, 2}) {  // the shade's blur, the highlight's
+    SCOPED_TRACE(k);
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kHighRange, 5);
+    effect->faults().failOn(Service::AegpFastBlur, k);
+    Image out(16, 8, PixelDepth::U8);
+    EXPECT_NE(effect->smartRender(input, out), PF_Err_NONE);
+    EXPECT_TRUE(noLeaks(*effect));
+    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), k);
+  }
+}
+
+TEST(PseudoShading, TinyImagesRender) {
+  for (auto [w, h] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Image input = linedPattern<PF_Pixel16>(w, h);
+    auto effect = openEffect("PseudoShading");
+    effect->setSlider(kHighRange, 4);
+    effect->setSlider(kShadeEmphasis, 20);
+    const Image out = render(*effect, input);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) EXPECT_EQ(out.at<PF_Pixel16>(x, y).alpha, input.at<PF_Pixel16>(x, y).alpha);
+  }
+}
+
+}  // namespace
