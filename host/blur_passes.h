@@ -19,6 +19,7 @@
 
 #include "host/blur_box.h"
 #include "host/blur_kernels.h"
+#include "host/blur_memory.h"
 
 namespace qz::host::blur {
 
@@ -58,12 +59,13 @@ class Columns {
       Stage& s = stages_[std::size_t(k)];
       if (k == 0 && kRunningFirst) {
         s.next = std::max(first, 0L);
-        s.ring.reset(new double[values_]);  // the running sum
-        wholeRing_.reset(new std::int32_t[std::size_t(2 * box.n + 3) * values_]);
-        zeros_.reset(new std::int32_t[values_]());
+        s.ring = Lease(values_ * sizeof(double));  // the running sum
+        wholeRing_ = Lease(std::size_t(2 * box.n + 3) * values_ * sizeof(std::int32_t));
+        zeros_ = Lease(values_ * sizeof(std::int32_t));
+        std::fill(zeros_.as<std::int32_t>(), zeros_.as<std::int32_t>() + values_, 0);
       } else {
         s.next = box.blockStart(std::max(first, 0L) - box.n - 2);
-        s.ring.reset(new double[std::size_t(2 * box.n + 4) * values_]);
+        s.ring = Lease(std::size_t(2 * box.n + 4) * values_ * sizeof(double));
       }
       first = s.next;
     }
@@ -77,7 +79,7 @@ class Columns {
 
  private:
   struct Stage {
-    std::unique_ptr<double[]> ring;
+    Lease ring;
     long next = 0;      // prefix passes: the next row to make; running: the row held
     bool started = false;
   };
@@ -86,11 +88,11 @@ class Columns {
 
   // ---- the running first pass ----
   const std::int32_t* whole(long y) {
-    if (y < 0 || y >= lines_) return zeros_.get();
+    if (y < 0 || y >= lines_) return zeros_.as<std::int32_t>();
     const long rows = 2 * box_.n + 3;
     long slot = y % rows;
     if (slot < 0) slot += rows;
-    return wholeRing_.get() + std::size_t(slot) * values_;
+    return wholeRing_.as<std::int32_t>() + std::size_t(slot) * values_;
   }
   // Row y premultiplied into the ring before the band writes over it.
   void keep(long y) {
@@ -99,7 +101,7 @@ class Columns {
   Down running(long a) {
     Stage& s = stages_[0];
     const long n = box_.n;
-    double* acc = s.ring.get();
+    double* acc = s.ring.template as<double>();
     if (!s.started) {
       // The sum of rows a - n ... a + n, once; from then on it runs.
       s.started = true;
@@ -118,7 +120,7 @@ class Columns {
     const long rows = 2 * box_.n + 4;
     long slot = y % rows;
     if (slot < 0) slot += rows;
-    return stages_[std::size_t(k)].ring.get() + std::size_t(slot) * values_;
+    return stages_[std::size_t(k)].ring.template as<double>() + std::size_t(slot) * values_;
   }
   Window window(int k, long lo, long hi) {
     const WindowRows w = windowOf(box_, lo, hi);
@@ -159,7 +161,7 @@ class Columns {
   std::size_t values_;
   Rows rows_;
   std::vector<Stage> stages_;
-  std::unique_ptr<std::int32_t[]> wholeRing_, zeros_;
+  Lease wholeRing_, zeros_;
 };
 
 }  // namespace qz::host::blur

@@ -87,15 +87,15 @@ class Band {
                blur::lastRowRead(plan.down, plan.passes, y1, plan.height)),
         columns_(plan.down, plan.height, plan.width, plan.passes, y0, Rows{&input_}),
         length_(static_cast<std::size_t>(blur::alongLength(along_, plan.width)) * 4),
-        lineA_(new double[length_]),
-        lineB_(plan.passes > 1 ? new double[length_] : nullptr) {}
+        lineA_(length_ * sizeof(double)),
+        lineB_(plan.passes > 1 ? blur::Lease(length_ * sizeof(double)) : blur::Lease()) {}
 
   void run() {
     const blur::Kernels& k = blur::kernels();
     const blur::DepthKernels& depth = blur::kernelsFor<Pixel>(k);
     const std::size_t pad = static_cast<std::size_t>(blur::alongPad(along_)) * 4;
-    double* a = lineA_.get() + pad;
-    double* b = lineB_ ? lineB_.get() + pad : nullptr;
+    double* a = lineA_.as<double>() + pad;
+    double* b = lineB_.as<double>() ? lineB_.as<double>() + pad : nullptr;
     const double alphaScale = 1.0 / plan_.norm;
     for (long y = y0_; y < y1_; ++y) {
       depth.downAlong(columns_.at(y), plan_.width, along_, a);
@@ -120,7 +120,7 @@ class Band {
   BandInput input_;
   blur::Columns<Pixel, Rows> columns_;
   std::size_t length_;
-  std::unique_ptr<double[]> lineA_, lineB_;
+  blur::Lease lineA_, lineB_;
 };
 
 template <class Pixel>
