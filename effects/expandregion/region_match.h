@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/exact_colour.h"
 #include "frame/host_api.h"
 
 namespace qz {
@@ -40,31 +41,16 @@ class RegionMatch<PF_Pixel8> {
   std::uint32_t key_;
 };
 
-// Float: the channels agree once rounded to a multiple of 1/10000. The three
-// rounded channels are compared one by one, never folded into one number,
-// where a channel of 1.0 (10000 steps) would carry into the next and make
-// different colours look alike.
+// Float: the frame's exact colour identity, channels rounded to 1/10000 and
+// compared one by one.
 template <>
 class RegionMatch<PF_PixelFloat> {
  public:
-  explicit RegionMatch(const PF_PixelFloat& colour)
-      : r_(steps(colour.red)), g_(steps(colour.green)), b_(steps(colour.blue)) {}
-  bool operator()(const PF_PixelFloat& p) const {
-    return steps(p.red) == r_ && steps(p.green) == g_ && steps(p.blue) == b_;
-  }
-
-  // trunc(v * 10000 + 0.5) in double, as a 32-bit integer; values beyond its
-  // range saturate, and NaN takes the lowest value, which no colour of the
-  // parameter (0 ... 1) ever has.
-  static std::int32_t steps(float v) {
-    const double s = static_cast<double>(v) * 10000.0 + 0.5;
-    if (!(s > -2147483648.0)) return INT32_MIN;
-    if (s >= 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(s);
-  }
+  explicit RegionMatch(const PF_PixelFloat& colour) : key_(colourKey(colour)) {}
+  bool operator()(const PF_PixelFloat& p) const { return colourKey(p) == key_; }
 
  private:
-  std::int32_t r_, g_, b_;
+  ColourKey key_;
 };
 
 }  // namespace qz
