@@ -469,6 +469,9 @@ TEST(BandingReducer, RendersAtTheSameDepthMayRunAtOnce) {
 // ---- scratch images --------------------------------------------------------------
 
 TEST(BandingReducer, ScratchImagesThatCannotBeHadLeaveTheCopiedInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
+#endif
   const int W = 13, H = 11;
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
   for (int which : {0, 1}) {  // the edge image, then the spare
