@@ -40,6 +40,7 @@ inline Spread spreadOf(double amount, std::int32_t expansion) {
 // pixel too, 1 where the mask is seeded.
 inline void seedRectangles(const std::vector<std::uint8_t>& matches, int width, int height, int g,
                            std::vector<std::uint8_t>& covered) {
+  g = std::min(g, std::max(width, height));  // reaching past the image is reaching the image's edge
   const std::size_t w = static_cast<std::size_t>(width);
   std::vector<std::uint8_t> wide(matches.size(), 0);
   for (int y = 0; y < height; ++y) {

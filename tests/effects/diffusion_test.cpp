@@ -95,6 +95,8 @@ TEST(Diffusion, SeedsWholeRectanglesCutAtTheEdges) {
       {1, {"....###", ".......", "......."}, {"...####", "...####", "......."}},
       // Two runs in two rows: the union of their rectangles.
       {1, {"#......", ".......", ".....#."}, {"##.....", "##..###", "....###"}},
+      // Growth far beyond the image covers all of it.
+      {2000000000, {"...", "..#"}, {"###", "###"}},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> covered;
