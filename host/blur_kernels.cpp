@@ -1,6 +1,6 @@
 #include "host/blur_kernels.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,17 +13,21 @@ namespace qz::host::blur {
 // within one build, so the baseline's other way of passing them is harmless.
 // (Templates are instantiated at the end of the file, hence no pop.)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#define QZ_BLUR_AVX 0
 namespace baseline {
 #include "host/blur_kernels.inc"
 }
+#undef QZ_BLUR_AVX
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define QZ_BLUR_WIDE 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#define QZ_BLUR_AVX 1
 namespace wide {
 #include "host/blur_kernels.inc"
 }
+#undef QZ_BLUR_AVX
 #pragma GCC pop_options
 #else
 #define QZ_BLUR_WIDE 0
