@@ -38,8 +38,8 @@ typename Depth<Pixel>::Channel calmBound(const Context<Pixel>& c) {
 }
 
 // Channel by channel over pixels x … x + n − 1 of row `mid`: 0 where the pixel
-// and its four neighbours lie within `bound`, else non-zero (also for NaN). With
-// n fixed the loops compile to vector code. Reads mid[x − 1] … mid[x + n] and
+// and its four neighbours lie within `bound`, else non-zero; a float spread that
+// is not a number counts as wide. With n fixed the loops compile to vector code. Reads mid[x − 1] … mid[x + n] and
 // up/down[x] … [x + n − 1].
 template <int n, class Pixel>
 struct Spread {

@@ -8,8 +8,8 @@
 #include "effects/smoothing/alpha_stage.h"
 #include "effects/smoothing/calm.h"
 #include "effects/smoothing/colour_stage.h"
-#include "effects/smoothing/scan.h"
 #include "effects/smoothing/params.h"
+#include "effects/smoothing/scan.h"
 #include "frame/depth.h"
 
 namespace qz {

@@ -301,6 +301,72 @@ TEST(Smoothing, CornerWithAMoreOpaqueNeighbourKeepsItsPixel) {
   expectOnly<PF_Pixel16>(in16, renderDefault(in16), {{3, 2, {16422, 25700, 25700, 25700}}});
 }
 
+// Pictures drawn as text: '#' opaque ink, '.' transparent.
+Picture drawn(std::vector<std::string> rows, PF_Pixel8 ink) {
+  return [rows = std::move(rows), ink](int x, int y) { return rows[y][x] == '#' ? ink : PF_Pixel8{}; };
+}
+
+TEST(Smoothing, TipsOfAOnePixelLineTaper) {
+  // Both ends have three differing neighbours. The right end runs left along the line
+  // while both flanks stay empty (4 pixels): a ramp over columns 3 … 5 as on a staircase.
+  // The left end has an opaque pixel above-left, so it runs into the empty column 0
+  // (to the border: 2) and rises over columns 0 … 3 towards the line; being a
+  // transparent corner it carries its colour into column 0. The right end's ramp,
+  // visited later, wins at column 3.
+  const Picture f = drawn({"..........", "#.........", ".#####....", "..........", ".........."}, {255, 50, 100, 150});
+  const Image in8 = atDepth(10, 5, f, PixelDepth::U8);
+  const int alpha8[] = {8, 95, 176, 254, 149, 26};
+  std::vector<Change<PF_Pixel8>> want8;
+  for (int x = 0; x < 6; ++x) want8.push_back({x, 2, {A_u_char(alpha8[x]), 50, 100, 150}});
+  expectOnly(in8, renderDefault(in8), want8);
+
+  const Image in16 = atDepth(10, 5, f, PixelDepth::U16);
+  const int alpha16[] = {1120, 12288, 22720, 32736, 19168, 3392};
+  std::vector<Change<PF_Pixel16>> want16;
+  for (int x = 0; x < 6; ++x) want16.push_back({x, 2, {A_u_short(alpha16[x]), 6425, 12850, 19275}});
+  expectOnly(in16, renderDefault(in16), want16);
+}
+
+TEST(Smoothing, HalfTransparentPixelShortensTheLeftRun) {
+  // The corner at (2, 1) runs left to the border (3). Its right run, under the empty
+  // step, meets (5, 1) at alpha 128, between the two sides: it counts it and stops,
+  // and the left run drops to 2, so the ramp covers columns 1 … 4 rather than 0 … 4.
+  // (5, 1) itself is a speck: (6 × 128 + 255) / 10 = 102; (6, 2) is the next corner.
+  const int alpha[4][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                           {255, 255, 255, 0, 0, 128, 0, 0},
+                           {255, 255, 255, 255, 255, 255, 255, 0},
+                           {255, 255, 255, 255, 255, 255, 255, 255}};
+  const Picture f = [&](int x, int y) { return PF_Pixel8{A_u_char(alpha[y][x]), 50, 100, 150}; };
+  const Image in8 = atDepth(8, 4, f, PixelDepth::U8);
+  expectOnly<PF_Pixel8>(in8, renderDefault(in8),
+                        {{1, 1, {254, 50, 100, 150}},
+                         {2, 1, {188, 50, 100, 150}},
+                         {3, 1, {108, 50, 100, 150}},
+                         {4, 1, {21, 50, 100, 150}},
+                         {5, 1, {102, 50, 100, 150}},
+                         {6, 2, {245, 50, 100, 150}},
+                         {7, 2, {39, 50, 100, 150}}});
+  const Image in16 = atDepth(8, 4, f, PixelDepth::U16);
+  expectOnly<PF_Pixel16>(in16, renderDefault(in16),
+                         {{1, 1, {32736, 6425, 12850, 19275}},
+                          {2, 1, {24160, 6425, 12850, 19275}},
+                          {3, 1, {13888, 6425, 12850, 19275}},
+                          {4, 1, {2784, 6425, 12850, 19275}},
+                          {5, 1, {13145, 6425, 12850, 19275}},
+                          {6, 2, {31584, 6425, 12850, 19275}},
+                          {7, 2, {5024, 6425, 12850, 19275}}});
+}
+
+TEST(Smoothing, CopiedColourIsHeldToTheMaximumAt16Bits) {
+  // A transparent corner copies its colour from itself on; a red above 32768 arrives as 32768.
+  const Image in = qz::test::makeImage<PF_Pixel16>(14, 5, [](int x, int y) {
+    return y >= 1 && x < 4 * y ? PF_Pixel16{32768, 40000, 100, 200} : PF_Pixel16{};
+  });
+  const Image out = renderDefault(in);
+  const int red[] = {40000, 40000, 40000, 32768, 32768, 32768, 0};
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(out.at<PF_Pixel16>(x, 1).red, red[x]) << x;
+}
+
 // ---------------------------------------------------------------------------
 // Colour stage
 
@@ -334,6 +400,45 @@ TEST(Smoothing, DarkSpeckPullsItsNeighboursBrightSpeckDoesNot) {
   {
     const Image in = atDepth(5, 5, speck(grey, bright), PixelDepth::U16);
     expectOnly<PF_Pixel16>(in, renderDefault(in), {{2, 2, {32768, 27241, 26471, 25699}}});
+  }
+}
+
+TEST(Smoothing, BumpIsAveragedWithTheThreeNeighboursItSticksInto) {
+  // A dark pixel sticking out of a dark area into a light one: its one same neighbour
+  // (left) and both diagonals beside it match, so it becomes mix((3 × light + dark) >> 2,
+  // dark), red (600 + 40) >> 2 = 160, 160 × 0.8 + 40 × 0.2 = 136. The light corners
+  // beside it have a darker differing neighbour and are left alone.
+  const PF_Pixel8 dark{255, 40, 40, 40}, light{255, 200, 180, 160};
+  const Picture f = [&](int x, int y) { return x < 2 || (x == 2 && y == 2) ? dark : light; };
+  const Image in8 = atDepth(5, 5, f, PixelDepth::U8);
+  expectOnly<PF_Pixel8>(in8, renderDefault(in8), {{2, 2, {255, 136, 124, 112}}});
+  const Image in16 = atDepth(5, 5, f, PixelDepth::U16);
+  expectOnly<PF_Pixel16>(in16, renderDefault(in16), {{2, 2, {32768, 17476, 15933, 14392}}});
+}
+
+TEST(Smoothing, ColourCornerSpeckNextToTransparencyIsKept) {
+  // (2, 2) is the convex corner of a dark block in a light area; its left and upper
+  // neighbours agree, so it would be averaged ((3 × 40 + 2 × 200) / 5 = 104 in red),
+  // unless one of its neighbours is transparent. The transparent pixel above it is
+  // filled once, by (1, 1), the first pixel to see it (85, light colour).
+  const PF_Pixel8 dark{255, 40, 40, 40}, light{255, 200, 180, 160};
+  auto picture = [&](A_u_char aboveAlpha) {
+    return [=](int x, int y) {
+      if (x == 2 && y == 1) return PF_Pixel8{aboveAlpha, light.red, light.green, light.blue};
+      return x >= 2 && y >= 2 ? dark : light;
+    };
+  };
+  {
+    const Image in = atDepth(5, 5, picture(0), PixelDepth::U8);
+    expectOnly<PF_Pixel8>(in, renderDefault(in), {{2, 1, {85, 200, 180, 160}}});
+    const Image opaque = atDepth(5, 5, picture(255), PixelDepth::U8);
+    expectOnly<PF_Pixel8>(opaque, renderDefault(opaque), {{2, 2, {255, 104, 96, 88}}});
+  }
+  {
+    const Image in = atDepth(5, 5, picture(0), PixelDepth::U16);
+    expectOnly<PF_Pixel16>(in, renderDefault(in), {{2, 1, {10922, 25700, 23130, 20560}}});
+    const Image opaque = atDepth(5, 5, picture(255), PixelDepth::U16);
+    expectOnly<PF_Pixel16>(opaque, renderDefault(opaque), {{2, 2, {32768, 13364, 12336, 11308}}});
   }
 }
 
