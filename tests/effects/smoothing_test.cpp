@@ -155,7 +155,7 @@ TEST(SmoothingLimits, PerDepthFromTheThresholds) {
 const PixelDepth kDepths[] = {PixelDepth::U8, PixelDepth::U16, PixelDepth::F32};
 
 TEST(Smoothing, LayersOfTwoPixelsOrLessAreCopied) {
-  const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {2, 9}, {9, 2}, {1, 7}, {7, 1}};
+  const std::pair<int, int> sizes[] = {{0, 0}, {0, 4}, {1, 1}, {2, 2}, {2, 9}, {9, 2}, {1, 7}, {7, 1}};
   for (PixelDepth depth : kDepths)
     for (auto [w, h] : sizes) {
       const Image in = qz::test::patternImage(w, h, depth, 5);
