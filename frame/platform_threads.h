@@ -13,6 +13,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// Effect code that includes this header uses these words as names.
+#undef near
+#undef far
 #else
 #include <pthread.h>
 #include <unistd.h>
