@@ -205,11 +205,12 @@ TEST(RandomInputs, EveryEffectKeepsItsPromises) {
         const std::string values = randomiseParams(*e, caseRng);
         const Image in = randomImage(size, p.depth, padding, caseRng);
         const Image original = in;
-        Image out = randomImage(size, p.depth, randomPadding(caseRng), caseRng);
+        const int outPadding = randomPadding(caseRng);
+        Image out = randomImage(size, p.depth, outPadding, caseRng);
 
         std::ostringstream where;
         where << name << (p.legacy ? " legacy " : " smart ") << qz::host::depthName(p.depth) << " " << size.width
-              << "x" << size.height << " padding " << padding << ", case seed " << caseSeed << ", params" << values;
+              << "x" << size.height << " paddings " << padding << "/" << outPadding << ", case seed " << caseSeed << ", params" << values;
         SCOPED_TRACE(where.str());
 
         const PF_Err err = p.legacy ? e->legacyRender(in, out) : e->smartRender(in, out);
