@@ -5,9 +5,14 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -47,8 +52,13 @@ std::string oneLine(const std::string& text) {
 
 // Some codecs inside the image library print their own complaints to stderr;
 // qzfx reports each failure once, in its own words, so they are silenced
-// while a file is read or written.
+// while a file is read or written. Sanitizer reports keep the real stderr.
 class QuietStderr {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static void reportTo(int fd) { __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))); }
+#else
+  static void reportTo(int) {}
+#endif
 #ifdef _WIN32
   static int copyOf(int fd) { return _dup(fd); }
   static void moveTo(int from, int to) { _dup2(from, to); }
@@ -66,13 +76,17 @@ class QuietStderr {
     std::fflush(stderr);
     saved_ = copyOf(2);
     const int null = openNull();
-    if (saved_ >= 0 && null >= 0) moveTo(null, 2);
+    if (saved_ >= 0 && null >= 0) {
+      moveTo(null, 2);
+      reportTo(saved_);
+    }
     if (null >= 0) release(null);
   }
   ~QuietStderr() {
     if (saved_ < 0) return;
     std::fflush(stderr);
     moveTo(saved_, 2);
+    reportTo(2);
     release(saved_);
   }
   QuietStderr(const QuietStderr&) = delete;
@@ -123,6 +137,17 @@ void readAs(OIIO::ImageInput& in, FileDepth depth, Picture& picture, const fs::p
   if (alpha >= 0 && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) unpremultiply(picture);
 }
 
+// The image library's worker threads stay unused: reading or writing one file
+// is quick next to the render, and threads inside an uninstrumented library
+// only make the race checker report what it cannot see synchronised.
+void singleThreadedLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    OIIO::attribute("threads", 1);
+    OIIO::attribute("exr_threads", -1);
+  });
+}
+
 Picture asFloat(const Picture& p) {
   if (p.depth == FileDepth::Float) return p;
   Picture f(p.width, p.height, FileDepth::Float);
@@ -137,6 +162,7 @@ Picture readPicture(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) throw CliError("cannot read " + file.string() + ": no such file");
   if (fs::is_directory(file, ec)) throw CliError("cannot read " + file.string() + ": it is a folder");
+  singleThreadedLibrary();
   const QuietStderr quiet;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
@@ -183,6 +209,7 @@ void writePicture(const Picture& picture, const fs::path& file) {
   }
   // Declared before the writer, so the file is closed before it is cleaned up.
   AtomicOutput target(file);
+  singleThreadedLibrary();
   const QuietStderr quiet;
   auto out = OIIO::ImageOutput::create(file.string());
   if (!out) throw CliError("cannot write " + file.string() + ": " + oneLine(OIIO::geterror()));
