@@ -2,26 +2,13 @@
 
 #include <OpenImageIO/imageio.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/common_interface_defs.h>
-#endif
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "cli/atomic_output.h"
-#include "cli/effect_lookup.h"
 #include "cli/error.h"
+#include "cli/quiet_stderr.h"
 
 namespace qz::cli {
 
@@ -49,52 +36,6 @@ std::string oneLine(const std::string& text) {
   }
   return "unknown error";
 }
-
-// Some codecs inside the image library print their own complaints to stderr;
-// qzfx reports each failure once, in its own words, so they are silenced
-// while a file is read or written. Sanitizer reports keep the real stderr.
-class QuietStderr {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  static void reportTo(int fd) { __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))); }
-#else
-  static void reportTo(int) {}
-#endif
-#ifdef _WIN32
-  static int copyOf(int fd) { return _dup(fd); }
-  static void moveTo(int from, int to) { _dup2(from, to); }
-  static void release(int fd) { _close(fd); }
-  static int openNull() { return _open("NUL", _O_WRONLY); }
-#else
-  static int copyOf(int fd) { return dup(fd); }
-  static void moveTo(int from, int to) { dup2(from, to); }
-  static void release(int fd) { close(fd); }
-  static int openNull() { return open("/dev/null", O_WRONLY); }
-#endif
-
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = copyOf(2);
-    const int null = openNull();
-    if (saved_ >= 0 && null >= 0) {
-      moveTo(null, 2);
-      reportTo(saved_);
-    }
-    if (null >= 0) release(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    moveTo(saved_, 2);
-    reportTo(2);
-    release(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 OIIO::TypeDesc typeOf(FileDepth depth) {
   switch (depth) {
