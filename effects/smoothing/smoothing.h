@@ -59,7 +59,9 @@ struct Smoothing {
     const CurveSet& curves = prepareCurves<Pixel>(settings);
 
     PF_Rect area = output->extent_hint;
-    in->utils->copy(in->effect_ref, input, output, &area, &area);
+    // Without the copy the output would hold stale pixels wherever the pass
+    // leaves a pixel alone: report the frame as not made instead.
+    if (const PF_Err err = in->utils->copy(in->effect_ref, input, output, &area, &area)) return err;
 
     const Extent e = processedExtent(*input, *output);
     if (e.width < 3 || e.height < 3) return PF_Err_NONE;

@@ -148,9 +148,6 @@ TEST(FaultSweep, EveryUseOfEveryServiceFailsCleanly) {
           EXPECT_TRUE(qz::test::noLeaks(*e));
           EXPECT_EQ(e->log().count(Service::CheckinLayerPixels), e->log().count(Service::CheckoutLayerPixels))
               << "every pixel check-out is checked in";
-          // Known fault, left out until fixed: Smoothing ignores a failed copy and
-          // returns PF_Err_NONE with only the pixels its pass touches written.
-          if (name == "Smoothing" && s == Service::Copy) continue;
           const int marked = markedPixels(out);
           EXPECT_TRUE(marked == 0 || marked == kWidth * kHeight)
               << marked << " of " << kWidth * kHeight << " pixels left unwritten";
