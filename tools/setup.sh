@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libbenchmark-dev
   libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev libopencv-dev
+  # The Windows build: cross compiler, wine to run its programs, python3 to read its files.
+  g++-mingw-w64-x86-64-posix wine wine64 python3
 )
 
 missing=()
@@ -15,8 +17,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+fetch_sources() {
+  # Libraries the Windows build compiles itself, from Debian's source packages.
+  "$(dirname "$0")/fetch_source_packages.sh" benchmark
+}
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  fetch_sources
   exit 0
 fi
 
@@ -29,3 +36,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fetch_sources

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Set-up, then build and run the tests for each preset: default, asan, tsan.
+# Set-up, then build and run the tests for each preset: default, asan, tsan and
+# win64 (the Windows build, its programs run under wine).
 # A build that fails stops at once; failing tests fail the script after all
 # presets have run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan)
+[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan win64)
 
 tools/setup.sh
 failed=()
