@@ -26,14 +26,26 @@ while read -r short name _; do
   [ -n "$short" ] || continue
   args=()
   settings=""
+  # Parameter names by index, so settings given by index read as names too.
+  declare -A names=()
+  while IFS=$'\t' read -r index group pname _; do
+    [[ $index =~ ^[0-9]+$ ]] || continue
+    [ "$group" = "-" ] && names[$index]=$pname || names[$index]="$group/$pname"
+  done < <("$qzfx" params "$short" </dev/null | sed -E 's/  +/\t/g')
   demo=$root/effects/${short,,}/demo.args
   if [ -f "$demo" ]; then
     while IFS= read -r line || [ -n "$line" ]; do
       line=${line%$'\r'}
       [[ -z "${line// /}" || $line =~ ^[[:space:]]*# ]] && continue
       if [[ $line =~ ^[[:space:]]*--set[[:space:]]+(.+[^[:space:]])[[:space:]]*$ ]]; then
-        args+=(--set "${BASH_REMATCH[1]}")
-        settings+="<li><code>$(html "${BASH_REMATCH[1]}")</code></li>"
+        setting=${BASH_REMATCH[1]}
+        args+=(--set "$setting")
+        key=${setting%%=*}
+        label=""
+        if [[ $key =~ ^[0-9]+$ && -n "${names[$key]:-}" ]]; then
+          label=" <small>($(html "${names[$key]}"))</small>"
+        fi
+        settings+="<li><code>$(html "$setting")</code>$label</li>"
       else
         echo "render_samples: $demo: not a --set line: $line" >&2
         exit 1
@@ -42,7 +54,7 @@ while read -r short name _; do
   fi
   [ -n "$settings" ] || settings="<li>defaults</li>"
   count=$((count + 1))
-  if "$qzfx" render "$short" "$out/artwork.png" "$out/$short.png" "${args[@]}" 2>"$out/$short.err"; then
+  if "$qzfx" render "$short" "$out/artwork.png" "$out/$short.png" "${args[@]}" </dev/null 2>"$out/$short.err"; then
     echo "render_samples: $short"
     result="<figure class=\"checker\"><img src=\"$short.png\" alt=\"$short output\"><figcaption>output</figcaption></figure>"
     rm -f "$out/$short.err"
@@ -75,9 +87,9 @@ cat >"$out/index.html" <<HTML
   h2 small { font-weight: normal; color: #777; font-size: .6em; }
   section { background: #fff; padding: 1em; margin-bottom: 1.5em; border-radius: 6px; box-shadow: 0 1px 3px #0002; }
   .settings { margin: 0 0 .8em; padding-left: 1.2em; }
-  .pair { display: flex; gap: 1em; flex-wrap: wrap; }
+  .pair { display: grid; grid-template-columns: repeat(2, minmax(0, 640px)); gap: 1em; }
   figure { margin: 0; }
-  figure img { display: block; max-width: 100%; }
+  figure img { display: block; width: 100%; height: auto; }
   figcaption { font-size: .85em; color: #555; padding: .2em .4em; background: #fff; }
   .checker {
     background-color: #fff;
