@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
-#include "cli/leak_check_hooks.h"
+#include "cli/sanitizer_hooks.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"qzfx: renders image files through the QZ effects"};

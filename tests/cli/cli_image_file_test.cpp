@@ -5,7 +5,7 @@
 #include "cli/atomic_output.h"
 #include "cli/error.h"
 #include "cli/image_file.h"
-#include "cli/leak_check_hooks.h"
+#include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

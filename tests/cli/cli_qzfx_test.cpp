@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "cli/image_file.h"
+#include "cli/sanitizer_hooks.h"
 #include "cli/sample_rules.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"

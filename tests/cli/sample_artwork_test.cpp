@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "cli/image_file.h"
+#include "cli/sanitizer_hooks.h"
 #include "samples/artwork.h"
 #include "tests/support/test_support.h"
 
