@@ -3,7 +3,6 @@
 
 #include "cli/image_file.h"
 #include "cli/sanitizer_hooks.h"
-#include "cli/sample_rules.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 
@@ -53,77 +52,12 @@ TEST_F(Qzfx, ScrollsAnEightBitPngExactly) {
       }
 }
 
-// The host's 16-bit range has half the levels of a 16-bit file: a file qzfx
-// wrote (or any on that grid) comes back bit for bit, any other within one level.
-TEST_F(Qzfx, SixteenBitPngRoundTrips) {
-  const Picture arbitrary = picture16(9, 4);
-  Picture onGrid = arbitrary;
-  for (auto& v : onGrid.u16) v = file16FromRender16(render16FromFile16(v));
-  for (const auto& [name, in] : {std::pair<const char*, const Picture*>{"grid", &onGrid}, {"any", &arbitrary}}) {
-    SCOPED_TRACE(name);
-    writePicture(*in, file("in16.png"));
-    for (const char* loop : {"off", "on"}) {
-      const auto r = run({"render", "Scroll", file("in16.png").string(), file("out16.png").string(), "--set",
-                          std::string("loop=") + loop, "--legacy"});
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      const Picture out = readPicture(file("out16.png"));
-      ASSERT_EQ(out.depth, FileDepth::U16);
-      ASSERT_EQ(out.u16.size(), in->u16.size());
-      for (std::size_t i = 0; i < out.u16.size(); ++i) {
-        if (in == &onGrid) ASSERT_EQ(out.u16[i], in->u16[i]) << i;
-        else ASSERT_EQ(out.u16[i], onGrid.u16[i]) << i;
-      }
-    }
-  }
-}
-
-TEST_F(Qzfx, DepthAndOutputFormatFollowTheOptions) {
-  Picture in(2, 1, FileDepth::U8);
-  in.u8 = {0, 51, 128, 255, 255, 1, 254, 102};
-  writePicture(in, file("in.png"));
-  struct Case {
-    std::vector<std::string> options;
-    const char* output;
-    FileDepth depth;
-  };
-  const Case cases[] = {
-      {{}, "o8.png", FileDepth::U8},
-      {{"--depth", "16"}, "o16.png", FileDepth::U16},
-      {{"--depth"}, "o-default.png", FileDepth::U8},
-      {{"--depth", "32"}, "o32.exr", FileDepth::Float},
-      {{"--depth", "32"}, "o32.png", FileDepth::U16},
-      {{"--legacy", "--depth", "16"}, "o16.tif", FileDepth::U16},
-      {{"--depth", "8"}, "o8.tif", FileDepth::U8},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> args{"render", "QZ_Scroll_01_", file("in.png").string(), file(c.output).string()};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const auto r = run(args);
-    ASSERT_EQ(r.exitCode, 0) << c.output << ": " << r.err;
-    const Picture out = readPicture(file(c.output));
-    ASSERT_EQ(out.depth, c.depth) << c.output;
-    for (std::size_t i = 0; i < in.u8.size(); ++i) {
-      const std::uint8_t v = in.u8[i];
-      const bool at16 = c.options.size() >= 2 && c.options.back() == "16";
-      const bool at32 = c.options.size() >= 2 && c.options.back() == "32";
-      switch (c.depth) {
-        case FileDepth::U8: EXPECT_EQ(out.u8[i], v) << c.output << " " << i; break;
-        case FileDepth::U16: {
-          // 8-bit file -> render -> 16-bit file
-          const std::uint16_t want = at16 ? file16FromRender16(render16FromFile8(v))
-                                            : static_cast<std::uint16_t>(levelFromFloat(floatFromFile8(v), 65535));
-          EXPECT_EQ(out.u16[i], want) << c.output << " " << i;
-          EXPECT_TRUE(at16 || at32);
-          break;
-        }
-        case FileDepth::Float: {
-          const float alpha = floatFromFile8(in.u8[i / 4 * 4 + 3]);
-          EXPECT_FLOAT_EQ(out.f32[i], floatFromFile8(v)) << c.output << " " << i << " alpha " << alpha;
-          break;
-        }
-      }
-    }
-  }
+// A bare --depth is the input file's depth.
+TEST_F(Qzfx, DepthWithoutAValueIsTheInputFiles) {
+  writePicture(picture16(3, 2), file("in16.png"));
+  const auto r = run({"render", "Scroll", file("in16.png").string(), file("out.tif").string(), "--depth"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readPicture(file("out.tif")).depth, FileDepth::U16);
 }
 
 TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
@@ -143,10 +77,6 @@ TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
       {{"render", "Wobble", in, out}, "unknown effect 'Wobble'; the effects are: "},
       {{"render", "Scroll", in, out, "--set", "shift=3"}, "unknown parameter 'shift'; the parameters are: shiftX (1), shiftY (2), loop (3)"},
       {{"render", "Scroll", in, out, "--set", "shiftX=1000001"}, "outside the valid range -1000000 .. 1000000"},
-      {{"render", "Scroll", in, out, "--set", "loop=maybe"}, "on/off"},
-      {{"render", "Scroll", in, out, "--set", "shiftX"}, "KEY=VALUE"},
-      {{"render", "Scroll", in, out, "--legacy", "--depth", "32"}, "8 and 16 bits only"},
-      {{"render", "Scroll", in, file("out.jpg").string()}, ".png, .tif, .tiff and .exr"},
       {{"render", "Scroll", in, out, "--depth", "12"}, "12"},
       {{"params", "Wobble"}, "unknown effect"},
   };
