@@ -54,10 +54,7 @@ using test::makeImage;
 template <class Pixel>
 using Ch = typename Depth<Pixel>::Channel;
 
-template <class Pixel>
-constexpr PixelDepth depthOf() {
-  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
-}
+using qz::test::depthOf;
 
 // A channel value from an 8-bit level (16-bit with odd low bits, float off the 255 grid).
 template <class Pixel>

@@ -24,12 +24,8 @@ int checkboxOf(int slot) { return 4 + 5 * slot; }
 int beforeOf(int slot) { return 5 + 5 * slot; }
 int afterOf(int slot) { return 6 + 5 * slot; }
 
-template <class Pixel>
-Pixel atDepth(PF_Pixel8 c) {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
-  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
-  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
-}
+using qz::test::atDepth;
+using qz::test::render;
 
 // The rules written out plainly: limit and distance per depth.
 template <class Pixel>
@@ -79,13 +75,6 @@ std::unique_ptr<qz::host::EffectInstance> colorChange(double tolerance, std::vec
     effect->setColor(afterOf(s.index), s.after);
   }
   return effect;
-}
-
-Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
-  Image out(input.width(), input.height(), input.depth());
-  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
-  EXPECT_TRUE(noLeaks(effect));
-  return out;
 }
 
 TEST(ColorChange, DeclaresToleranceSwitchAndSixteenFoldedSlots) {

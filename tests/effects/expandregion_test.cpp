@@ -19,12 +19,8 @@ using qz::test::openEffect;
 constexpr int kColour = 1, kExpand = 2, kTransparent = 3;
 constexpr PF_Pixel8 kRegion{255, 200, 40, 90};
 
-template <class Pixel>
-Pixel atDepth(PF_Pixel8 c) {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
-  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
-  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
-}
+using qz::test::atDepth;
+using qz::test::render;
 
 // Channels equal at 8 and 16 bits; at float, equal once rounded to 1/10000.
 template <class Pixel>
@@ -69,13 +65,6 @@ std::unique_ptr<qz::host::EffectInstance> expandRegion(int g, bool transparent, 
   effect->setSlider(kExpand, g);
   effect->setCheckbox(kTransparent, transparent);
   return effect;
-}
-
-Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
-  Image out(input.width(), input.height(), input.depth());
-  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
-  EXPECT_TRUE(noLeaks(effect));
-  return out;
 }
 
 template <class Pixel>

@@ -25,28 +25,13 @@ int segmentationOf(int channel) { return 68 + 5 * channel; }
 
 constexpr PF_Pixel8 kRed{255, 220, 30, 40}, kBlue{255, 20, 60, 210}, kGreen{255, 30, 200, 60};
 
-template <class Pixel>
-Pixel atDepth(PF_Pixel8 c) {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
-  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
-  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
-}
-
-template <class Pixel>
-constexpr PixelDepth depthOf() {
-  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
-}
+using qz::test::atDepth;
+using qz::test::depthOf;
+using qz::test::render;
 
 template <class Pixel>
 bool sameRgb(const Pixel& a, const Pixel& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
-  Image out(input.width(), input.height(), input.depth());
-  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
-  EXPECT_TRUE(noLeaks(effect));
-  return out;
 }
 
 std::vector<double> blurRadii(qz::host::EffectInstance& effect) {

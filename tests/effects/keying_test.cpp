@@ -23,12 +23,8 @@ int colourOf(int slot) { return 3 + 5 * slot; }
 int toleranceOf(int slot) { return 4 + 5 * slot; }
 
 // The slot colour as the record holds it at each depth.
-template <class Pixel>
-Pixel atDepth(PF_Pixel8 c) {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
-  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
-  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
-}
+using qz::test::atDepth;
+using qz::test::render;
 
 // The plain scan of the slots, written straight from the rules: the threshold
 // in 64-bit floating point, the per-depth rounded channel terms.
@@ -74,13 +70,6 @@ std::unique_ptr<qz::host::EffectInstance> keying(const std::vector<Slot>& slots)
     effect->setSlider(toleranceOf(s.index), s.tolerance);
   }
   return effect;
-}
-
-Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
-  Image out(input.width(), input.height(), input.depth());
-  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
-  EXPECT_TRUE(noLeaks(effect));
-  return out;
 }
 
 TEST(Keying, DeclaresSixteenFoldedSlots) {

@@ -13,10 +13,7 @@ using host::Image;
 using host::PixelDepth;
 using test::makeImage;
 
-template <class Pixel>
-constexpr PixelDepth depthOf() {
-  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
-}
+using qz::test::depthOf;
 
 // A channel value from an 8-bit level: 16-bit gets odd low bits, float leaves the 255 grid.
 template <class Pixel>

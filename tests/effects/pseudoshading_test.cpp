@@ -26,24 +26,9 @@ enum Mode { kMultiply = 1, kScreen = 2, kAdd = 3, kSubtract = 4 };
 
 constexpr PF_Pixel8 kBlack{255, 0, 0, 0};
 
-template <class Pixel>
-Pixel atDepth(PF_Pixel8 c) {
-  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) return c;
-  else if constexpr (std::is_same_v<Pixel, PF_Pixel16>) return qz::convert8To16(c);
-  else return {c.alpha / 255.0f, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f};
-}
-
-template <class Pixel>
-constexpr PixelDepth depthOf() {
-  return sizeof(Pixel) == 4 ? PixelDepth::U8 : sizeof(Pixel) == 8 ? PixelDepth::U16 : PixelDepth::F32;
-}
-
-Image render(qz::host::EffectInstance& effect, const Image& input, bool legacy = false) {
-  Image out(input.width(), input.height(), input.depth());
-  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
-  EXPECT_TRUE(noLeaks(effect));
-  return out;
-}
+using qz::test::atDepth;
+using qz::test::depthOf;
+using qz::test::render;
 
 // Both render paths where the depth has them.
 template <class Pixel, class F>

@@ -38,12 +38,7 @@ Image atDepth(int w, int h, const Picture& f, PixelDepth depth) {
   return {};
 }
 
-Image render(qz::host::EffectInstance& e, const Image& in, bool legacy = false) {
-  Image out(in.width(), in.height(), in.depth());
-  EXPECT_EQ(legacy ? e.legacyRender(in, out) : e.smartRender(in, out), PF_Err_NONE);
-  EXPECT_TRUE(qz::test::noLeaks(e));
-  return out;
-}
+using qz::test::render;
 
 Image renderDefault(const Image& in) {
   auto e = qz::test::openEffect("Smoothing");

@@ -61,6 +61,13 @@ host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned
   return ::testing::AssertionFailure() << leaks.describe();
 }
 
+host::Image render(host::EffectInstance& effect, const host::Image& input, bool legacy) {
+  host::Image out(input.width(), input.height(), input.depth());
+  EXPECT_EQ(legacy ? effect.legacyRender(input, out) : effect.smartRender(input, out), PF_Err_NONE);
+  EXPECT_TRUE(noLeaks(effect));
+  return out;
+}
+
 }  // namespace qz::test
 
 bool operator==(const PF_Pixel8& a, const PF_Pixel8& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
