@@ -9,6 +9,10 @@ packages=(
   libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev libopencv-dev
   # The Windows build: cross compiler, wine to run its programs, python3 to read its files.
   g++-mingw-w64-x86-64-posix wine wine64 python3
+  # PNG files written the same way on Linux and Windows; zlib for the Windows build.
+  libspng-dev libz-mingw-w64-dev
+  # The fuzz targets: clang with its libFuzzer runtime.
+  clang libclang-rt-dev
 )
 
 missing=()
