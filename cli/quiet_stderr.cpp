@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include "cli/sanitizers_on.h"
+
+#if defined(QZ_ASAN) || defined(QZ_TSAN)
 #include <sanitizer/common_interface_defs.h>
 #endif
 #ifdef _WIN32
@@ -17,7 +19,7 @@
 namespace qz::cli {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QZ_ASAN) || defined(QZ_TSAN)
 void reportTo(int fd) { __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))); }
 #else
 void reportTo(int) {}

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Set-up, then build and run the tests for each preset: default, asan, tsan and
-# win64 (the Windows build, its programs run under wine).
+# Set-up, then build and run the tests for each preset: default, asan, tsan,
+# win64 (the Windows build, its programs run under wine) and fuzz (each fuzz
+# target for a fixed number of runs over its corpus).
 # A build that fails stops at once; failing tests fail the script after all
 # presets have run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan win64)
+[ ${#presets[@]} -gt 0 ] || presets=(default asan tsan win64 fuzz)
 
 tools/setup.sh
 failed=()
