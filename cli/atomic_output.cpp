@@ -31,7 +31,13 @@ std::string uniqueTag() {
 
 AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)) {
   const fs::path name = target_.filename();
-  temporary_ = target_.parent_path() / ("." + name.stem().string() + ".qzfx-" + uniqueTag() + name.extension().string());
+  // Joined as paths, not narrow strings: on Windows those pass through the
+  // ANSI code page and would lose a name's other characters.
+  fs::path temporary = ".";
+  temporary += name.stem();
+  temporary += ".qzfx-" + uniqueTag();
+  temporary += name.extension();
+  temporary_ = target_.parent_path() / temporary;
 }
 
 AtomicOutput::~AtomicOutput() {

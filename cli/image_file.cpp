@@ -1,14 +1,12 @@
 #include "cli/image_file.h"
 
-#include <OpenImageIO/imageio.h>
-
-#include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "cli/atomic_output.h"
 #include "cli/error.h"
-#include "cli/quiet_stderr.h"
+#include "cli/oiio_file.h"
+#include "cli/png_file.h"
+#include "cli/utf8_args.h"
 
 namespace qz::cli {
 
@@ -17,112 +15,23 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string lowerExtension(const fs::path& file) {
-  std::string ext = file.extension().string();
+  std::string ext = utf8Of(file.extension());
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
 }
 
-// The first line of the library's error text: the lines after it repeat it in
-// other words.
-std::string oneLine(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) return line;
-    start = end + 1;
-  }
-  return "unknown error";
-}
-
-OIIO::TypeDesc typeOf(FileDepth depth) {
-  switch (depth) {
-    case FileDepth::U8: return OIIO::TypeDesc::UINT8;
-    case FileDepth::U16: return OIIO::TypeDesc::UINT16;
-    case FileDepth::Float: break;
-  }
-  return OIIO::TypeDesc::FLOAT;
-}
-
-template <class T>
-void spread(const std::vector<T>& raw, int channels, int alpha, T opaque, std::vector<T>& rgba) {
-  // Colour channels are the first (up to three) that are not alpha.
-  int colour[3] = {0, 0, 0}, found = 0;
-  for (int c = 0; c < channels && found < 3; ++c)
-    if (c != alpha) colour[found++] = c;
-  if (found < 3) colour[1] = colour[2] = colour[0];  // grey
-  const std::size_t pixels = raw.size() / static_cast<std::size_t>(channels);
-  rgba.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const T* in = &raw[i * static_cast<std::size_t>(channels)];
-    T* out = &rgba[i * 4];
-    out[0] = in[colour[0]], out[1] = in[colour[1]], out[2] = in[colour[2]];
-    out[3] = alpha >= 0 ? in[alpha] : opaque;
-  }
-}
-
-template <class T>
-void readAs(OIIO::ImageInput& in, FileDepth depth, Picture& picture, const fs::path& file, T opaque,
-            std::vector<T>& rgba) {
-  const OIIO::ImageSpec& spec = in.spec();
-  std::vector<T> raw(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height) *
-                     static_cast<std::size_t>(spec.nchannels));
-  if (!in.read_image(0, 0, 0, spec.nchannels, typeOf(depth), raw.data()))
-    throw CliError("cannot read " + file.string() + ": " + oneLine(in.geterror()));
-  const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
-  spread(raw, spec.nchannels, alpha, opaque, rgba);
-  picture.width = spec.width, picture.height = spec.height, picture.depth = depth;
-  // Asked to, the library leaves unassociated alpha as stored and says so.
-  if (alpha >= 0 && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) unpremultiply(picture);
-}
-
-// The image library's worker threads stay unused: reading or writing one file
-// is quick next to the render, and threads inside an uninstrumented library
-// only make the race checker report what it cannot see synchronised.
-void singleThreadedLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OIIO::attribute("threads", 1);
-    OIIO::attribute("exr_threads", -1);
-  });
-}
-
-Picture asFloat(const Picture& p) {
-  if (p.depth == FileDepth::Float) return p;
-  Picture f(p.width, p.height, FileDepth::Float);
-  for (std::size_t i = 0; i < f.f32.size(); ++i)
-    f.f32[i] = p.depth == FileDepth::U8 ? static_cast<float>(p.u8[i]) / 255.0f : static_cast<float>(p.u16[i]) / 65535.0f;
-  return f;
-}
+bool isLibraryFormat(const std::string& ext) { return ext == ".tif" || ext == ".tiff" || ext == ".exr"; }
 
 }  // namespace
 
 Picture readPicture(const fs::path& file) {
+  const std::string name = utf8Of(file);
   std::error_code ec;
-  if (!fs::exists(file, ec)) throw CliError("cannot read " + file.string() + ": no such file");
-  if (fs::is_directory(file, ec)) throw CliError("cannot read " + file.string() + ": it is a folder");
-  singleThreadedLibrary();
-  const QuietStderr quiet;
-  OIIO::ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(file.string(), &config);
-  if (!in) throw CliError("cannot read " + file.string() + ": " + oneLine(OIIO::geterror()));
-  const OIIO::ImageSpec& spec = in->spec();
-  if (spec.deep) throw CliError("cannot read " + file.string() + ": deep images are not supported");
-  if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0)
-    throw CliError("cannot read " + file.string() + ": it holds no pixels");
-
-  Picture picture;
-  if (spec.format == OIIO::TypeDesc::UINT8) {
-    readAs<std::uint8_t>(*in, FileDepth::U8, picture, file, 255, picture.u8);
-  } else if (spec.format == OIIO::TypeDesc::UINT16) {
-    readAs<std::uint16_t>(*in, FileDepth::U16, picture, file, 65535, picture.u16);
-  } else {
-    readAs<float>(*in, FileDepth::Float, picture, file, 1.0f, picture.f32);
-  }
-  return picture;
+  if (!fs::exists(file, ec)) throw CliError("cannot read " + name + ": no such file");
+  if (fs::is_directory(file, ec)) throw CliError("cannot read " + name + ": it is a folder");
+  // By content: a PNG is a PNG whatever its name ends in.
+  return hasPngSignature(file) ? readPng(file) : readWithLibrary(file);
 }
 
 FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
@@ -131,41 +40,22 @@ FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
                         : render == host::PixelDepth::U16 ? FileDepth::U16
                                                           : FileDepth::Float;
   if (ext == ".png") return own == FileDepth::Float ? FileDepth::U16 : own;
+  if (isLibraryFormat(ext) && !libraryFormatsAvailable())
+    throw CliError("cannot write " + utf8Of(file) + ": TIFF and OpenEXR are not available in the Windows build");
   if (ext == ".tif" || ext == ".tiff") return own;
   if (ext == ".exr") return FileDepth::Float;
-  throw CliError("cannot write " + file.string() + ": qzfx writes .png, .tif, .tiff and .exr files");
+  throw CliError("cannot write " + utf8Of(file) + ": qzfx writes .png, .tif, .tiff and .exr files");
 }
 
 void writePicture(const Picture& picture, const fs::path& file) {
   const std::string ext = lowerExtension(file);
-  const bool exr = ext == ".exr";
   if (ext == ".png" && picture.depth == FileDepth::Float)
-    throw CliError("cannot write " + file.string() + ": PNG holds no floating-point samples");
-  Picture premultiplied;
-  const Picture* data = &picture;
-  if (exr) {
-    premultiplied = asFloat(picture);
-    premultiply(premultiplied);
-    data = &premultiplied;
-  }
+    throw CliError("cannot write " + utf8Of(file) + ": PNG holds no floating-point samples");
+  if (ext != ".png" && !isLibraryFormat(ext)) outputDepthFor(file, host::PixelDepth::U8);  // throws the usual message
   // Declared before the writer, so the file is closed before it is cleaned up.
   AtomicOutput target(file);
-  singleThreadedLibrary();
-  const QuietStderr quiet;
-  auto out = OIIO::ImageOutput::create(file.string());
-  if (!out) throw CliError("cannot write " + file.string() + ": " + oneLine(OIIO::geterror()));
-
-  OIIO::ImageSpec spec(data->width, data->height, 4, typeOf(data->depth));
-  spec.alpha_channel = 3;
-  if (!exr) spec.attribute("oiio:UnassociatedAlpha", 1);  // store the straight values as they are
-  const void* pixels = data->depth == FileDepth::U8    ? static_cast<const void*>(data->u8.data())
-                       : data->depth == FileDepth::U16 ? static_cast<const void*>(data->u16.data())
-                                                       : static_cast<const void*>(data->f32.data());
-
-  const std::string temp = target.temporary().string();
-  if (!out->open(temp, spec) || !out->write_image(typeOf(data->depth), pixels) || !out->close())
-    throw CliError("cannot write " + file.string() + ": " + oneLine(out->geterror()));
-  out.reset();
+  if (ext == ".png") writePng(picture, target.temporary(), file);
+  else writeWithLibrary(picture, target.temporary(), file);
   target.commit();
 }
 

@@ -1,6 +1,7 @@
-// Reading and writing image files (PNG, TIFF, OpenEXR and whatever else the
-// image library reads) with their pixels unchanged: no colour management, no
-// gamma, straight alpha in memory.
+// Reading and writing image files with their pixels unchanged: no colour
+// management, no gamma, straight alpha in memory. PNG everywhere, through a
+// writer that gives the same bytes on every build; TIFF, OpenEXR and whatever
+// else the image library reads where the build has that library (Linux).
 #pragma once
 
 #include <filesystem>
@@ -9,14 +10,16 @@
 
 namespace qz::cli {
 
-// One or two channels are grey (and alpha); files without alpha come out
-// opaque; associated alpha (OpenEXR, some TIFF) is divided out. Throws CliError.
+// PNG is recognised by its signature, whatever the name. One or two channels
+// are grey (and alpha); files without alpha come out opaque; associated alpha
+// (OpenEXR, some TIFF) is divided out. Throws CliError.
 Picture readPicture(const std::filesystem::path& file);
 
 // The sample type an output file gets for a render depth: the render's own
 // where the format holds it; PNG holds no floats, so 32-bit renders become
 // 16-bit PNG; OpenEXR always holds floats. Throws CliError for a file ending
-// that names no format qzfx writes (.png, .tif, .tiff, .exr).
+// that names no format qzfx writes (.png, .tif, .tiff, .exr; only .png in a
+// build without the image library).
 FileDepth outputDepthFor(const std::filesystem::path& file, host::PixelDepth render);
 
 // Writes through a temporary file, so an existing file is never left half

@@ -1,0 +1,18 @@
+// The build without the image library: PNG is all it reads and writes.
+#include "cli/error.h"
+#include "cli/oiio_file.h"
+#include "cli/utf8_args.h"
+
+namespace qz::cli {
+
+bool libraryFormatsAvailable() { return false; }
+
+Picture readWithLibrary(const std::filesystem::path& file) {
+  throw CliError("cannot read " + utf8Of(file) + ": not a PNG file (TIFF and OpenEXR are not available in the Windows build)");
+}
+
+void writeWithLibrary(const Picture&, const std::filesystem::path&, const std::filesystem::path& shownAs) {
+  throw CliError("cannot write " + utf8Of(shownAs) + ": TIFF and OpenEXR are not available in the Windows build");
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,135 @@
+#include "cli/png_file.h"
+
+#include <spng.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "cli/c_file.h"
+#include "cli/error.h"
+#include "cli/utf8_args.h"
+
+namespace qz::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// A side longer than this is refused before any pixel memory is taken: a
+// damaged or hostile header could otherwise ask for terabytes.
+constexpr std::uint32_t kMaxSide = 1u << 20;
+// Ancillary chunks (text, profiles) are skipped, but the library keeps them
+// while reading; this bounds what one file can make it hold.
+constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
+
+struct FreeContext {
+  void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+using Context = std::unique_ptr<spng_ctx, FreeContext>;
+
+Context newContext(int flags) {
+  Context ctx(spng_ctx_new(flags));
+  if (!ctx) throw std::bad_alloc();
+  return ctx;
+}
+
+template <class T>
+Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format, std::vector<T>& (*samples)(Picture&),
+               const std::string& name) {
+  std::size_t bytes = 0;
+  int err = spng_decoded_image_size(ctx, format, &bytes);
+  Picture picture;
+  if (!err) {
+    std::vector<T>& out = samples(picture);
+    out.resize(bytes / sizeof(T));
+    err = spng_decode_image(ctx, out.data(), bytes, format, SPNG_DECODE_TRNS);
+  }
+  if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
+  picture.width = static_cast<int>(ihdr.width);
+  picture.height = static_cast<int>(ihdr.height);
+  picture.depth = depth;
+  return picture;
+}
+
+std::vector<std::uint8_t>& bytesOf(Picture& p) { return p.u8; }
+std::vector<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
+
+// The settings every build writes with; fixed here rather than left to the
+// library's defaults, so the bytes cannot drift between builds.
+void fixSettings(spng_ctx* ctx) {
+  const std::pair<spng_option, int> settings[] = {
+      {SPNG_IMG_COMPRESSION_LEVEL, 6}, {SPNG_IMG_WINDOW_BITS, 15},
+      {SPNG_IMG_MEM_LEVEL, 8},         {SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED},
+      {SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL}, {SPNG_ENCODE_TO_BUFFER, 1},
+  };
+  for (const auto& [option, value] : settings)
+    if (const int err = spng_set_option(ctx, option, value)) throw CliError(std::string("PNG writer: ") + spng_strerror(err));
+}
+
+struct FreeBuffer {
+  void operator()(void* p) const { std::free(p); }
+};
+
+}  // namespace
+
+bool hasPngSignature(const fs::path& file) {
+  const CFile f = openFile(file, false);
+  unsigned char head[sizeof kSignature];
+  return f && std::fread(head, 1, sizeof head, f.get()) == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
+Picture readPng(const fs::path& file) {
+  const std::string name = utf8Of(file);
+  const CFile f = openFile(file, false);
+  if (!f) throw CliError("cannot read " + name + ": " + std::strerror(errno));
+  const Context ctx = newContext(0);
+  spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide);
+  spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkBytes);
+  spng_ihdr ihdr{};
+  int err = spng_set_png_file(ctx.get(), f.get());
+  if (!err) err = spng_get_ihdr(ctx.get(), &ihdr);
+  if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
+  try {
+    if (ihdr.bit_depth == 16) return decode(ctx.get(), ihdr, FileDepth::U16, SPNG_FMT_RGBA16, &wordsOf, name);
+    return decode(ctx.get(), ihdr, FileDepth::U8, SPNG_FMT_RGBA8, &bytesOf, name);
+  } catch (const std::bad_alloc&) {
+    throw CliError("cannot read " + name + ": " + std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height) +
+                   " pixels do not fit in memory");
+  }
+}
+
+void writePng(const Picture& picture, const fs::path& to, const fs::path& shownAs) {
+  const std::string name = utf8Of(shownAs);
+  const bool wide = picture.depth == FileDepth::U16;
+  if (picture.depth == FileDepth::Float) throw CliError("cannot write " + name + ": PNG holds no floating-point samples");
+  const Context ctx = newContext(SPNG_CTX_ENCODER);
+  fixSettings(ctx.get());
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(picture.width);
+  ihdr.height = static_cast<std::uint32_t>(picture.height);
+  ihdr.bit_depth = wide ? 16 : 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  const void* samples = wide ? static_cast<const void*>(picture.u16.data()) : picture.u8.data();
+  const std::size_t bytes = wide ? picture.u16.size() * 2 : picture.u8.size();
+  int err = spng_set_ihdr(ctx.get(), &ihdr);
+  // Samples in the machine's byte order; the library stores 16-bit ones big-endian.
+  if (!err) err = spng_encode_image(ctx.get(), samples, bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  std::size_t length = 0;
+  std::unique_ptr<void, FreeBuffer> png;
+  if (!err) png.reset(spng_get_png_buffer(ctx.get(), &length, &err));
+  if (err || !png) throw CliError("cannot write " + name + ": " + spng_strerror(err ? err : SPNG_EMEM));
+
+  CFile f = openFile(to, true);
+  if (!f) throw CliError("cannot write " + name + ": " + std::strerror(errno));
+  const bool written = std::fwrite(png.get(), 1, length, f.get()) == length;
+  const int closed = std::fclose(f.release());
+  if (!written || closed != 0) throw CliError("cannot write " + name + ": " + std::strerror(errno));
+}
+
+}  // namespace qz::cli

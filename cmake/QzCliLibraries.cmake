@@ -1,0 +1,47 @@
+# What qzfx builds on besides the host: a PNG library and two header-only ones.
+#   qz_png          libspng: Debian's on Linux; for Windows spng.c from Debian's
+#                   source package (tools/fetch_source_packages.sh), compiled here
+#                   with the cross toolchain's static zlib. The same version on
+#                   both sides, so the same picture gives the same file bytes.
+#   qz_cli_headers  CLI11 and nlohmann-json. The cross compiler gets only these
+#                   two folders, staged under the build tree: /usr/include on its
+#                   path would mix Linux headers into the Windows build.
+include_guard(GLOBAL)
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  enable_language(C)
+  file(GLOB qz_spng_dirs ${CMAKE_SOURCE_DIR}/build/deps/libspng-*)
+  if(NOT qz_spng_dirs)
+    message(FATAL_ERROR "libspng sources missing: run tools/fetch_source_packages.sh")
+  endif()
+  list(GET qz_spng_dirs 0 qz_spng_dir)
+  find_library(QZ_STATIC_ZLIB NAMES libz.a REQUIRED)
+  find_path(QZ_ZLIB_INCLUDE zlib.h REQUIRED)
+  add_library(qz_png STATIC ${qz_spng_dir}/spng/spng.c)
+  target_include_directories(qz_png SYSTEM PUBLIC ${qz_spng_dir}/spng ${QZ_ZLIB_INCLUDE})
+  # Configured as Debian configures its Linux build of the library.
+  target_compile_definitions(qz_png PUBLIC SPNG_STATIC PRIVATE SPNG_DISABLE_OPT)
+  target_compile_options(qz_png PRIVATE -w)  # not our code; its warnings are not ours to fix
+  target_link_libraries(qz_png PUBLIC ${QZ_STATIC_ZLIB})
+
+  set(qz_staged ${CMAKE_BINARY_DIR}/deps/include)
+  file(MAKE_DIRECTORY ${qz_staged})
+  foreach(dir CLI nlohmann)
+    if(NOT EXISTS ${qz_staged}/${dir})
+      file(CREATE_LINK /usr/include/${dir} ${qz_staged}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(qz_cli_headers INTERFACE)
+  target_include_directories(qz_cli_headers SYSTEM INTERFACE ${qz_staged})
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(QZ_SPNG REQUIRED IMPORTED_TARGET spng)
+  find_package(ZLIB REQUIRED)
+  add_library(qz_png INTERFACE)
+  target_link_libraries(qz_png INTERFACE PkgConfig::QZ_SPNG ZLIB::ZLIB)
+
+  find_package(CLI11 CONFIG REQUIRED)
+  find_package(nlohmann_json CONFIG REQUIRED)
+  add_library(qz_cli_headers INTERFACE)
+  target_link_libraries(qz_cli_headers INTERFACE CLI11::CLI11 nlohmann_json::nlohmann_json)
+endif()
