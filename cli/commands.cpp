@@ -1,65 +1,31 @@
 #include "cli/commands.h"
 
-#include <cstring>
+#include <functional>
+#include <iostream>
 
+#include "cli/chain.h"
+#include "cli/effect_chain.h"
 #include "cli/effect_lookup.h"
 #include "cli/error.h"
+#include "cli/frame_files.h"
+#include "cli/utf8_args.h"
+#include "cli/frame_pattern.h"
 #include "cli/image_file.h"
 #include "cli/param_info.h"
-#include "cli/param_keys.h"
-#include "cli/param_values.h"
-#include "cli/picture.h"
 #include "cli/plugin_folder.h"
-#include "cli/sjis_text.h"
+#include "cli/preset.h"
 #include "cli/text_table.h"
 
 namespace qz::cli {
-namespace {
 
-std::vector<FoundPlugin> scanOrFail() {
+bool listEffects(std::ostream& out, std::ostream& err) {
   const auto folders = pluginFolders();
-  auto found = scanPlugins(folders);
+  const auto found = scanPlugins(folders);
   if (found.empty()) {
     std::string where;
     for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
     throw CliError("no plug-ins in " + where);
   }
-  return found;
-}
-
-std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
-  auto effect = std::make_unique<host::EffectInstance>(findEffect(scanOrFail(), name));
-  effect->setUp();
-  // A whole picture makes millions of host calls; counting them is enough.
-  effect->log().setDetailed(false);
-  return effect;
-}
-
-std::string errorName(PF_Err err) {
-  switch (err) {
-    case PF_Err_OUT_OF_MEMORY: return "out of memory";
-    case PF_Err_INTERNAL_STRUCT_DAMAGED: return "internal structure damaged";
-    case PF_Err_INVALID_INDEX: return "invalid index";
-    case PF_Err_UNRECOGNIZED_PARAM_TYPE: return "unrecognised parameter type";
-    case PF_Err_INVALID_CALLBACK: return "invalid callback";
-    case PF_Err_BAD_CALLBACK_PARAM: return "a host service was unavailable";
-    default: return "error";
-  }
-}
-
-host::PixelDepth depthFromBits(int bits) {
-  switch (bits) {
-    case 8: return host::PixelDepth::U8;
-    case 16: return host::PixelDepth::U16;
-    case 32: return host::PixelDepth::F32;
-    default: throw CliError("--depth takes 8, 16 or 32, not " + std::to_string(bits));
-  }
-}
-
-}  // namespace
-
-bool listEffects(std::ostream& out, std::ostream& err) {
-  const auto found = scanOrFail();
   std::vector<std::vector<std::string>> rows;
   bool clean = true;
   for (const FoundPlugin& f : found) {
@@ -86,34 +52,47 @@ void printParams(const std::string& name, std::ostream& out) {
   printTable(out, rows);
 }
 
+void printParamsJson(const std::string& name, std::ostream& out) {
+  const auto effect = openEffect(name);
+  out << presetText(effect->plugin().shortName(), describeParams(*effect));
+}
+
+namespace {
+
+// The checks that need no file and no plug-in come first, then the chain is
+// loaded and set, then the frames are found; only then is anything rendered.
+FrameOutcome run(const std::vector<ChainItem>& items, FrameJob job, const std::filesystem::path& anOutput,
+                 const std::function<std::vector<FrameFiles>()>& frames, Progress& progress,
+                 const std::atomic<bool>& stop) {
+  if (job.depth && *job.depth != 8 && *job.depth != 16 && *job.depth != 32)
+    throw CliError("--depth takes 8, 16 or 32, not " + std::to_string(*job.depth));
+  if (job.legacy && job.depth == 32) throw CliError("--legacy renders at 8 and 16 bits only");
+  outputDepthFor(anOutput, host::PixelDepth::U8);  // a format qzfx cannot write fails before any work
+  const EffectChain chain(buildChain(items));
+  job.frames = frames();
+  return renderFrames(chain, job, progress, stop);
+}
+
+}  // namespace
+
 void render(const RenderRequest& r) {
-  const std::optional<host::PixelDepth> wanted = r.depth ? std::optional(depthFromBits(*r.depth)) : std::nullopt;
-  if (r.legacy && wanted == host::PixelDepth::F32)
-    throw CliError("--legacy renders at 8 and 16 bits only");
-  outputDepthFor(r.output, host::PixelDepth::U8);  // an output name qzfx cannot write fails before any work
+  // The library's callers name files, never patterns: a '#' here is part of the name.
+  FrameJob job;
+  job.depth = r.depth, job.legacy = r.legacy;
+  Progress quiet(ProgressStyle::Quiet, std::cout, std::cerr);
+  const std::atomic<bool> never{false};
+  run({{false, r.effect, r.settings}}, job, r.output,
+      [&] { return std::vector<FrameFiles>{{0, r.input, r.output, utf8Of(r.input)}}; }, quiet, never);
+}
 
-  auto effect = openEffect(r.effect);
-  applySettings(*effect, describeParams(*effect), r.settings);
-
-  host::Image input, output;
-  {
-    const Picture picture = readPicture(r.input);
-    const host::PixelDepth depth = wanted ? *wanted : renderDepthOf(picture.depth);
-    if (r.legacy && depth == host::PixelDepth::F32)
-      throw CliError(r.input.string() + " holds floating-point samples and --legacy renders at 8 and 16 bits only; "
-                     "add --depth 8 or --depth 16");
-    input = toRender(picture, depth);
-    output = host::Image(input.width(), input.height(), depth);
-  }
-  const PF_Err err = r.legacy ? effect->legacyRender(input, output) : effect->smartRender(input, output);
-  if (err != PF_Err_NONE) {
-    const PF_OutData& out = effect->outData();
-    const std::string said(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
-    throw CliError(effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" + std::to_string(err) +
-                   ")" + (said.empty() ? "" : ": " + utf8FromSjis(said)));
-  }
-  input = host::Image();
-  writePicture(fromRender(output, outputDepthFor(r.output, output.depth())), r.output);
+FrameOutcome renderFiles(const RenderArgs& a, Progress& progress, const std::atomic<bool>& stop) {
+  const FramePattern output = parseFramePattern(a.output);
+  FrameJob job;
+  job.depth = a.depth, job.legacy = a.legacy, job.keepGoing = a.keepGoing;
+  job.jobs = a.jobs > 0 ? a.jobs : processorCount();
+  job.sequence = output.sequence;
+  return run(a.chain, job, pathFromUtf8(output.path(0)), [&] { return frameFiles(a.input, a.output, a.frames); },
+             progress, stop);
 }
 
 }  // namespace qz::cli

@@ -1,11 +1,16 @@
-// The three things qzfx does. Each throws CliError with a one-line message.
+// The things qzfx does. Each throws CliError with a one-line message.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/frame_render.h"
+#include "cli/progress.h"
+#include "cli/render_args.h"
 
 namespace qz::cli {
 
@@ -16,7 +21,10 @@ bool listEffects(std::ostream& out, std::ostream& err);
 
 // Index, group, name, kind, valid range and default of each parameter.
 void printParams(const std::string& effect, std::ostream& out);
+// The defaults as a preset (see cli/preset.h).
+void printParamsJson(const std::string& effect, std::ostream& out);
 
+// One file through one effect.
 struct RenderRequest {
   std::string effect;
   std::filesystem::path input, output;
@@ -26,5 +34,10 @@ struct RenderRequest {
 };
 
 void render(const RenderRequest& request);
+
+// Files or frame sequences through a chain. Everything that can be checked
+// before rendering (effects, settings, presets, file names, missing frames)
+// is, and throws CliError before any file is written.
+FrameOutcome renderFiles(const RenderArgs& args, Progress& progress, const std::atomic<bool>& stop);
 
 }  // namespace qz::cli

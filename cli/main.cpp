@@ -4,9 +4,53 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/error.h"
+#include "cli/interrupt.h"
 #include "cli/sanitizer_hooks.h"
+#include "cli/utf8_args.h"
+
+namespace {
+
+// render reads its own arguments: a --set belongs to the --effect before it,
+// which takes the order of different options into account.
+int renderCommand(const std::vector<std::string>& args) {
+  using namespace qz::cli;
+  RenderArgs request;
+  try {
+    request = parseRenderArgs(args);
+  } catch (const CliError& e) {
+    std::cerr << "qzfx: " << e.what() << " (qzfx render --help shows the usage)\n";
+    return 1;
+  }
+  if (request.help) {
+    std::cout << kRenderUsage;
+    return 0;
+  }
+  stopOnInterrupt();
+  try {
+    Progress progress(progressStyleFor(request.quiet), std::cout, std::cerr);
+    const FrameOutcome outcome = renderFiles(request, progress, interruptRequested());
+    if (outcome.interrupted) {
+      std::cerr << "qzfx: interrupted; " << outcome.written << " file(s) written whole, nothing half written\n";
+      return kInterruptedStatus;
+    }
+    if (outcome.failed > 0) {
+      std::cerr << "qzfx: " << outcome.failed << " of " << outcome.failed + outcome.written << " frames failed\n";
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "qzfx: " << e.what() << '\n';
+    return interruptRequested() ? kInterruptedStatus : 1;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  qz::cli::useUtf8Arguments(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "render") return renderCommand(std::vector<std::string>(argv + 2, argv + argc));
+
   CLI::App app{"qzfx: renders image files through the QZ effects"};
   app.require_subcommand(1);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
@@ -16,21 +60,13 @@ int main(int argc, char** argv) {
   app.add_subcommand("list", "the effects found, with their names");
 
   std::string paramsEffect;
+  bool json = false;
   auto* params = app.add_subcommand("params", "index, group, name, kind, range and default of each parameter");
   params->add_option("EFFECT", paramsEffect, "short name (Keying, any case) or effect name (QZ_Keying_01_)")->required();
+  params->add_flag("--json", json, "the defaults as a preset for render --preset");
 
-  qz::cli::RenderRequest request;
-  std::string input, output;
-  auto* render = app.add_subcommand("render", "renders INPUT through EFFECT into OUTPUT (.png, .tif, .exr)");
-  render->add_option("EFFECT", request.effect, "short name (Keying, any case) or effect name (QZ_Keying_01_)")->required();
-  render->add_option("INPUT", input, "image file to read")->required();
-  render->add_option("OUTPUT", output, "image file to write; replaced only once complete")->required();
-  auto* depth = render->add_option("--depth", "render depth 8, 16 or 32 (default: the input file's)")
-                    ->check(CLI::IsMember({"8", "16", "32"}))
-                    ->expected(0, 1);
-  render->add_flag("--legacy", request.legacy, "use the single-call render (8 and 16 bits only)");
-  render->add_option("--set", request.settings, "KEY=VALUE: a parameter by index, name or group/name")
-      ->allow_extra_args(false);
+  // Listed here for --help; its arguments are read above (qzfx render --help).
+  app.add_subcommand("render", "renders INPUT through effects into OUTPUT: files or frame sequences")->allow_extras();
 
   try {
     app.parse(argc, argv);
@@ -40,15 +76,8 @@ int main(int argc, char** argv) {
 
   try {
     if (app.got_subcommand("list")) return qz::cli::listEffects(std::cout, std::cerr) ? 0 : 1;
-    if (app.got_subcommand("params")) {
-      qz::cli::printParams(paramsEffect, std::cout);
-      return 0;
-    }
-    if (depth->count() > 0 && !depth->results().empty() && !depth->results().front().empty())
-      request.depth = std::stoi(depth->results().front());
-    request.input = input;
-    request.output = output;
-    qz::cli::render(request);
+    if (json) qz::cli::printParamsJson(paramsEffect, std::cout);
+    else qz::cli::printParams(paramsEffect, std::cout);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "qzfx: " << e.what() << '\n';

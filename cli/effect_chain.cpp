@@ -1,0 +1,101 @@
+#include "cli/effect_chain.h"
+
+#include <cstring>
+
+#include "cli/effect_lookup.h"
+#include "cli/error.h"
+#include "cli/param_info.h"
+#include "cli/param_keys.h"
+#include "cli/param_values.h"
+#include "cli/plugin_folder.h"
+#include "cli/sjis_text.h"
+
+namespace qz::cli {
+namespace {
+
+std::vector<FoundPlugin> scanOrFail() {
+  const auto folders = pluginFolders();
+  auto found = scanPlugins(folders);
+  if (found.empty()) {
+    std::string where;
+    for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
+    throw CliError("no plug-ins in " + where);
+  }
+  return found;
+}
+
+std::unique_ptr<host::EffectInstance> open(const std::vector<FoundPlugin>& found, const std::string& name) {
+  auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
+  effect->setUp();
+  // A whole picture makes millions of host calls; counting them is enough.
+  effect->log().setDetailed(false);
+  return effect;
+}
+
+std::string errorName(PF_Err err) {
+  switch (err) {
+    case PF_Err_OUT_OF_MEMORY: return "out of memory";
+    case PF_Err_INTERNAL_STRUCT_DAMAGED: return "internal structure damaged";
+    case PF_Err_INVALID_INDEX: return "invalid index";
+    case PF_Err_UNRECOGNIZED_PARAM_TYPE: return "unrecognised parameter type";
+    case PF_Err_INVALID_CALLBACK: return "invalid callback";
+    case PF_Err_BAD_CALLBACK_PARAM: return "a host service was unavailable";
+    default: return "error";
+  }
+}
+
+void apply(host::EffectInstance& effect, const ChainStep& step, bool nameEffect) {
+  const auto params = describeParams(effect);
+  for (const StepSetting& s : step.settings) {
+    try {
+      const ParamInfo& p = resolveKey(params, s.key);
+      applyValue(effect, p, parseValue(p, s.value));
+    } catch (const CliError& e) {
+      if (!s.preset.empty())
+        throw CliError("preset " + s.preset + ": effect " + step.effect + ", key '" + s.key + "': " + e.what());
+      if (nameEffect) throw CliError(step.effect + ": " + e.what());
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) { return open(scanOrFail(), name); }
+
+EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
+  if (steps.empty()) throw CliError("no effect to render");
+  const auto found = scanOrFail();
+  for (const ChainStep& s : steps) {
+    auto step = std::make_unique<Step>();
+    try {
+      step->effect = open(found, s.effect);
+    } catch (const CliError& e) {
+      if (!s.preset.empty()) throw CliError("preset " + s.preset + ": " + e.what());
+      throw;
+    }
+    apply(*step->effect, s, steps.size() > 1);
+    steps_.push_back(std::move(step));
+  }
+}
+
+host::Image EffectChain::render(host::Image image, bool legacy) const {
+  for (const auto& step : steps_) {
+    host::Image output(image.width(), image.height(), image.depth());
+    PF_Err err;
+    std::string said;
+    {
+      const std::lock_guard lock(step->rendering);
+      err = legacy ? step->effect->legacyRender(image, output) : step->effect->smartRender(image, output);
+      const PF_OutData& out = step->effect->outData();
+      if (err != PF_Err_NONE) said.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
+    }
+    if (err != PF_Err_NONE)
+      throw CliError(step->effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" +
+                     std::to_string(err) + ")" + (said.empty() ? "" : ": " + utf8FromSjis(said)));
+    image = std::move(output);
+  }
+  return image;
+}
+
+}  // namespace qz::cli
