@@ -1,7 +1,9 @@
 // qzfx run as a program: what users see, exit codes and files included.
+#include <algorithm>
 #include <fstream>
 
 #include "cli/image_file.h"
+#include "cli/oiio_file.h"
 #include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
@@ -54,6 +56,7 @@ TEST_F(Qzfx, ScrollsAnEightBitPngExactly) {
 
 // A bare --depth is the input file's depth.
 TEST_F(Qzfx, DepthWithoutAValueIsTheInputFiles) {
+  if (!libraryFormatsAvailable()) GTEST_SKIP() << "TIFF is not available in the Windows build";
   writePicture(picture16(3, 2), file("in16.png"));
   const auto r = run({"render", "Scroll", file("in16.png").string(), file("out.tif").string(), "--depth"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -120,6 +123,68 @@ TEST_F(Qzfx, ListsEffectsAndTheirParameters) {
             "1      -      shiftX  slider    -1000000 .. 1000000  0\n"
             "2      -      shiftY  slider    -1000000 .. 1000000  0\n"
             "3      -      loop    checkbox  on/off (Enable)      off\n");
+}
+
+bool plainText(const std::string& text) {
+  return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; });
+}
+
+// Not on a terminal: plain lines on stdout, errors one line each on stderr.
+TEST_F(Qzfx, SequencesReportWithoutControlCharacters) {
+  for (int f = 1; f <= 3; ++f) writePicture(picture8(6 + f, 4), file("in.000" + std::to_string(f) + ".png"));
+  const std::string in = file("in.####.png").string();
+  const auto r = run({"render", "Scroll", in, file("out.####.png").string(), "--set", "shiftX=1", "--jobs", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(plainText(r.out)) << r.out;
+  EXPECT_NE(r.out.find("qzfx: 3 of 3 frames written in "), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(file("out.0003.png")));
+
+  const auto quiet = run({"render", "Scroll", in, file("q.####.png").string(), "--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out + quiet.err, "");
+
+  const auto missing = run({"render", "Scroll", in, file("m.####.png").string(), "--frames", "2-4"});
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_EQ(missing.err, "qzfx: missing frame 4: no " + file("in.0004.png").string() + "\n");
+  EXPECT_FALSE(fs::exists(file("m.0002.png")));
+
+  std::ofstream(file("in.0002.png")) << "not a picture";
+  const auto going = run({"render", "Scroll", in, file("k.####.png").string(), "--keep-going"});
+  EXPECT_EQ(going.exitCode, 1);
+  EXPECT_TRUE(plainText(going.out + going.err));
+  EXPECT_EQ(going.err.rfind("qzfx: frame 2 (" + file("in.0002.png").string() + "): cannot read", 0), 0u) << going.err;
+  EXPECT_NE(going.err.find("\nqzfx: 1 of 3 frames failed\n"), std::string::npos) << going.err;
+  EXPECT_TRUE(fs::exists(file("k.0003.png")));
+  EXPECT_FALSE(fs::exists(file("k.0002.png")));
+
+  const auto stops = run({"render", "Scroll", in, file("s.####.png").string(), "--jobs", "1"});
+  EXPECT_EQ(stops.exitCode, 1);
+  EXPECT_EQ(std::count(stops.err.begin(), stops.err.end(), '\n'), 1) << stops.err;
+  EXPECT_NE(stops.err.find("frame 2"), std::string::npos) << stops.err;
+  EXPECT_FALSE(fs::exists(file("s.0003.png")));
+}
+
+// params --json is a preset that renders as the defaults do.
+TEST_F(Qzfx, DefaultsAsJsonServeAsAPreset) {
+  writePicture(picture8(9, 7), file("in.png"));
+  const auto json = run({"params", "Keying", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\n  \"effect\": \"Keying\",\n  \"settings\": {\n", 0), 0u) << json.out;
+  std::ofstream(file("keying.json"), std::ios::binary) << json.out;
+  const auto viaPreset = run({"render", file("in.png").string(), file("p.png").string(), "--preset", file("keying.json").string()});
+  ASSERT_EQ(viaPreset.exitCode, 0) << viaPreset.err;
+  const auto plain = run({"render", "Keying", file("in.png").string(), file("d.png").string()});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_EQ(qz::clitest::readText(file("p.png")), qz::clitest::readText(file("d.png")));
+
+  std::ofstream(file("bad.json")) << R"({"effect": "Keying", "settings": {"許容値x": 3}})";
+  const auto bad = run({"render", file("in.png").string(), file("b.png").string(), "--preset", file("bad.json").string()});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(bad.err.rfind("qzfx: preset " + file("bad.json").string() + ": effect Keying, key '許容値x': unknown parameter", 0), 0u)
+      << bad.err;
+  EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  EXPECT_FALSE(fs::exists(file("b.png")));
 }
 
 }  // namespace
