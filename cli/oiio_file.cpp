@@ -3,10 +3,13 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "cli/error.h"
+#include "cli/picture_limits.h"
 #include "cli/quiet_stderr.h"
 #include "cli/utf8_args.h"
 
@@ -106,14 +109,21 @@ Picture readWithLibrary(const fs::path& file) {
   if (spec.deep) throw CliError("cannot read " + name + ": deep images are not supported");
   if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0)
     throw CliError("cannot read " + name + ": it holds no pixels");
+  checkPictureSize(static_cast<std::uint64_t>(spec.width), static_cast<std::uint64_t>(spec.height),
+                   static_cast<std::uint64_t>(spec.nchannels), name);
 
   Picture picture;
-  if (spec.format == OIIO::TypeDesc::UINT8) {
-    readAs<std::uint8_t>(*in, FileDepth::U8, picture, name, 255, picture.u8);
-  } else if (spec.format == OIIO::TypeDesc::UINT16) {
-    readAs<std::uint16_t>(*in, FileDepth::U16, picture, name, 65535, picture.u16);
-  } else {
-    readAs<float>(*in, FileDepth::Float, picture, name, 1.0f, picture.f32);
+  try {
+    if (spec.format == OIIO::TypeDesc::UINT8) {
+      readAs<std::uint8_t>(*in, FileDepth::U8, picture, name, 255, picture.u8);
+    } else if (spec.format == OIIO::TypeDesc::UINT16) {
+      readAs<std::uint16_t>(*in, FileDepth::U16, picture, name, 65535, picture.u16);
+    } else {
+      readAs<float>(*in, FileDepth::Float, picture, name, 1.0f, picture.f32);
+    }
+  } catch (const std::bad_alloc&) {
+    throw CliError("cannot read " + name + ": " + std::to_string(spec.width) + " x " + std::to_string(spec.height) +
+                   " pixels do not fit in memory");
   }
   return picture;
 }
