@@ -1,0 +1,93 @@
+// qzfx rendering a shot: 48 frames of 1920x1080 8-bit PNG through Keying, one
+// frame at a time and two at once. Counters: frames per second, and the share
+// of the frames' time spent reading (PNG decode and conversion), rendering and
+// writing (conversion and PNG encode), summed over the threads.
+#if QZ_HAVE_QZFX
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/image_file.h"
+#include "cli/picture.h"
+#include "samples/artwork.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFrames = 48;
+
+// The frames are made once per run, in a folder removed when the program ends.
+class Shot {
+ public:
+  Shot() {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("qzfx-bench-" + std::to_string(random()));
+    fs::create_directories(folder_);
+    const fs::path first = folder_ / "in.0001.png";
+    qz::cli::writePicture(qz::cli::fromRender(qz::samples::artwork(1920, 1080), qz::cli::FileDepth::U8), first);
+    for (int f = 2; f <= kFrames; ++f) {
+      const std::string n = std::to_string(f);
+      fs::copy_file(first, folder_ / ("in." + std::string(4 - n.size(), '0') + n + ".png"));
+    }
+  }
+  ~Shot() {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  std::string path(const char* name) const { return (folder_ / name).string(); }
+
+ private:
+  fs::path folder_;
+};
+
+void pluginsFromTheBuild() {
+#ifdef _WIN32
+  _putenv_s("QZ_PLUGIN_PATH", QZ_PLUGIN_DIR);
+#else
+  setenv("QZ_PLUGIN_PATH", QZ_PLUGIN_DIR, 1);
+#endif
+}
+
+void QzfxSequence(benchmark::State& state) {
+  static const Shot shot;
+  pluginsFromTheBuild();
+  qz::cli::RenderArgs args;
+  // The sky and the ribbon keyed out, as on the sample page.
+  args.chain = {{false, "Keying", {"2=on", "3=#87ceeb", "4=5", "7=on"}}};
+  args.input = shot.path("in.####.png");
+  args.output = shot.path("out.####.png");
+  args.jobs = static_cast<int>(state.range(0));
+  const std::atomic<bool> never{false};
+  qz::cli::FrameTimes times;
+  int frames = 0;
+  for (auto _ : state) {
+    qz::cli::Progress quiet(qz::cli::ProgressStyle::Quiet, std::cout, std::cerr);
+    const auto outcome = qz::cli::renderFiles(args, quiet, never);
+    frames += outcome.written;
+    times.read += outcome.times.read, times.render += outcome.times.render, times.write += outcome.times.write;
+  }
+  const double total = times.read + times.render + times.write;
+  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["read%"] = total > 0 ? 100 * times.read / total : 0;
+  state.counters["render%"] = total > 0 ? 100 * times.render / total : 0;
+  state.counters["write%"] = total > 0 ? 100 * times.write / total : 0;
+}
+
+BENCHMARK(QzfxSequence)
+    ->Name("Qzfx/Keying/8bit/1080p/48frames")
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+#endif
