@@ -92,7 +92,9 @@ std::optional<int> FramePattern::frameOf(std::string_view name) const {
       name.substr(name.size() - suffix.size()) != suffix)
     return std::nullopt;
   const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  if (!allDigits(digits) || digits.size() > 10) return std::nullopt;
+  // Up to 16 digits where the pattern pads that far; the value still ends at kLastFrame.
+  if (!allDigits(digits) || digits.size() > std::max<std::size_t>(10, static_cast<std::size_t>(width)))
+    return std::nullopt;
   long long n = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (n > kLastFrame) return std::nullopt;

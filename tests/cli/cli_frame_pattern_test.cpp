@@ -46,6 +46,9 @@ TEST(FramePatterns, MatchOnlyTheNamesTheyWrite) {
       {"s.####.png", "t.0007.png", -1},  {"s.####.png", "s.0007.tif", -1},     {"s.%d.png", "s.0.png", 0},
       {"s.%d.png", "s.07.png", -1},      {"s.%d.png", "s.99999999999.png", -1}, {"x/s.%02d.png", "s.01.png", 1},
       {"s.png", "s.png", -1},
+      // Padding wider than the largest frame number still reads back.
+      {"s.%012d.png", "s.000000000005.png", 5}, {"s.%016d.png", "s.0000000999999999.png", 999999999},
+      {"s.%016d.png", "s.0000001000000000.png", -1},
   };
   for (const Case& c : cases) {
     const auto frame = parseFramePattern(c.pattern).frameOf(c.name);
