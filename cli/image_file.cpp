@@ -1,8 +1,11 @@
 #include "cli/image_file.h"
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "cli/atomic_output.h"
+#include "cli/c_file.h"
 #include "cli/error.h"
 #include "cli/oiio_file.h"
 #include "cli/png_file.h"
@@ -30,6 +33,7 @@ Picture readPicture(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) throw CliError("cannot read " + name + ": no such file");
   if (fs::is_directory(file, ec)) throw CliError("cannot read " + name + ": it is a folder");
+  if (!openFile(file, false)) throw CliError("cannot read " + name + ": " + std::generic_category().message(errno));
   // By content: a PNG is a PNG whatever its name ends in.
   return hasPngSignature(file) ? readPng(file) : readWithLibrary(file);
 }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "cli/c_file.h"
 #include "cli/error.h"
+#include "cli/picture_limits.h"
 #include "cli/utf8_args.h"
 
 namespace qz::cli {
@@ -87,7 +89,7 @@ bool hasPngSignature(const fs::path& file) {
 Picture readPng(const fs::path& file) {
   const std::string name = utf8Of(file);
   const CFile f = openFile(file, false);
-  if (!f) throw CliError("cannot read " + name + ": " + std::strerror(errno));
+  if (!f) throw CliError("cannot read " + name + ": " + std::generic_category().message(errno));
   const Context ctx = newContext(0);
   spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide);
   spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkBytes);
@@ -95,6 +97,7 @@ Picture readPng(const fs::path& file) {
   int err = spng_set_png_file(ctx.get(), f.get());
   if (!err) err = spng_get_ihdr(ctx.get(), &ihdr);
   if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
+  checkPictureSize(ihdr.width, ihdr.height, 4, name);
   try {
     if (ihdr.bit_depth == 16) return decode(ctx.get(), ihdr, FileDepth::U16, SPNG_FMT_RGBA16, &wordsOf, name);
     return decode(ctx.get(), ihdr, FileDepth::U8, SPNG_FMT_RGBA8, &bytesOf, name);
@@ -126,10 +129,10 @@ void writePng(const Picture& picture, const fs::path& to, const fs::path& shownA
   if (err || !png) throw CliError("cannot write " + name + ": " + spng_strerror(err ? err : SPNG_EMEM));
 
   CFile f = openFile(to, true);
-  if (!f) throw CliError("cannot write " + name + ": " + std::strerror(errno));
+  if (!f) throw CliError("cannot write " + name + ": " + std::generic_category().message(errno));
   const bool written = std::fwrite(png.get(), 1, length, f.get()) == length;
   const int closed = std::fclose(f.release());
-  if (!written || closed != 0) throw CliError("cannot write " + name + ": " + std::strerror(errno));
+  if (!written || closed != 0) throw CliError("cannot write " + name + ": " + std::generic_category().message(errno));
 }
 
 }  // namespace qz::cli

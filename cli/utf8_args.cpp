@@ -1,5 +1,6 @@
 #include "cli/utf8_args.h"
 
+#include <cstdlib>
 #include <vector>
 
 #ifdef _WIN32
@@ -28,8 +29,11 @@ std::string narrow(const wchar_t* wide) {
 }  // namespace
 
 void useUtf8Arguments(int& argc, char**& argv) {
-  // Text written to a console shows as UTF-8; redirected output is bytes anyway.
-  SetConsoleOutputCP(CP_UTF8);
+  // Text written to a console shows as UTF-8 (redirected output is bytes
+  // anyway); the console is shared with the shell, so its setting goes back at exit.
+  static const UINT shellCodePage = GetConsoleOutputCP();
+  if (shellCodePage != 0 && shellCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    std::atexit([] { SetConsoleOutputCP(shellCodePage); });
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return;  // keep what the runtime gave

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Checks built Windows plug-ins: x86-64 PE, one export named EntryPointFunc, and a
-PIPL resource 16000 in language 1033 whose bytes equal the PiPL the build
-generated for that plug-in. Usage: check_pe.py PLUGIN.aex GENERATED.rc [...pairs]"""
+"""Checks built Windows files. Plug-ins: x86-64 PE, one export named
+EntryPointFunc, a PIPL resource 16000 in language 1033 whose bytes equal the
+PiPL the build generated for that plug-in. Plug-ins and programs: x86-64, and
+nothing imported but Windows system libraries (the compiler's runtime is
+linked in statically).
+Usage: check_pe.py [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
 import sys
@@ -47,6 +50,19 @@ class PE:
         names = struct.unpack_from("<I", self.data, o + 32)[0]
         return nfunc, [self.cstring(struct.unpack_from("<I", self.data, self.offset(names) + 4 * i)[0]) for i in range(nnames)]
 
+    def imports(self):
+        rva = self.dirs[1][0]
+        names = []
+        if not rva:
+            return names
+        o = self.offset(rva)
+        while True:
+            name_rva = struct.unpack_from("<I", self.data, o + 12)[0]
+            if not name_rva:
+                return names
+            names.append(self.cstring(name_rva))
+            o += 20
+
     def resource(self, type_name, ident, lang):
         base_rva = self.dirs[2][0]
         if not base_rva:
@@ -82,12 +98,34 @@ def rc_bytes(path):
     return b"".join(struct.pack("<H", w) for w in words)
 
 
+# Present on every 64-bit Windows.
+SYSTEM_LIBRARIES = {"kernel32.dll", "msvcrt.dll", "user32.dll", "shell32.dll", "advapi32.dll", "ntdll.dll",
+                    "bcrypt.dll", "ws2_32.dll", "ole32.dll", "shlwapi.dll"}
+
+
+def check_common(pe):
+    assert pe.machine == 0x8664, "machine is 0x%x, not x86-64" % pe.machine
+    others = [n for n in pe.imports() if n.lower() not in SYSTEM_LIBRARIES]
+    assert not others, "needs libraries that are not part of Windows: %s" % ", ".join(others)
+
+
 def main(args):
     failures = 0
+    programs = []
+    while len(args) >= 2 and args[0] == "--program":
+        programs.append(args[1])
+        args = args[2:]
+    for program in programs:
+        try:
+            check_common(PE(program))
+            print("ok   %s" % program)
+        except (AssertionError, ValueError, struct.error) as e:
+            failures += 1
+            print("FAIL %s: %s" % (program, e))
     for plugin, rc in zip(args[::2], args[1::2]):
         try:
             pe = PE(plugin)
-            assert pe.machine == 0x8664, "machine is 0x%x, not x86-64" % pe.machine
+            check_common(pe)
             nfunc, names = pe.exports()
             assert nfunc == 1 and names == ["EntryPointFunc"], "exports are %r (%d functions)" % (names, nfunc)
             pipl = pe.resource("PIPL", 16000, 1033)
@@ -97,7 +135,7 @@ def main(args):
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1
             print("FAIL %s: %s" % (plugin, e))
-    print("%d passed, %d failed" % (len(args) // 2 - failures, failures))
+    print("%d passed, %d failed" % (len(programs) + len(args) // 2 - failures, failures))
     return 1 if failures or not args else 0
 
 

@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
@@ -99,8 +107,14 @@ inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesy
   command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
 #ifdef _WIN32
   command = "\"" + command + "\"";  // cmd strips one outer pair of quotes
-#endif
+  // The narrow call would pass the command through the ANSI code page and lose
+  // names and keys outside it; the wide one keeps all of the UTF-8 text.
+  std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  const int status = _wsystem(wide.c_str());
+#else
   const int status = std::system(command.c_str());
+#endif
   RunResult r;
 #ifdef _WIN32
   r.exitCode = status;

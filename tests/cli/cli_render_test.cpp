@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/error.h"
 #include "cli/image_file.h"
+#include "cli/oiio_file.h"
 #include "cli/sample_rules.h"
 #include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
@@ -63,6 +64,8 @@ TEST_F(Render, DepthAndOutputFormatFollowTheRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
+    // TIFF and OpenEXR are not in the Windows build.
+    if (!libraryFormatsAvailable() && std::string(c.output).find(".png") == std::string::npos) continue;
     render("in.png", c.output, {}, c.depth, c.legacy);
     const Picture out = readPicture(file(c.output));
     ASSERT_EQ(out.depth, c.file);
@@ -87,8 +90,8 @@ TEST_F(Render, DepthAndOutputFormatFollowTheRequest) {
 TEST_F(Render, RefusedRequestsLeaveTheOutputAlone) {
   Picture p(3, 3, FileDepth::U8);
   writePicture(p, file("in.png"));
-  Picture f(3, 3, FileDepth::Float);
-  writePicture(f, file("in.exr"));
+  const bool exr = libraryFormatsAvailable();  // not in the Windows build
+  if (exr) writePicture(Picture(3, 3, FileDepth::Float), file("in.exr"));
   std::ofstream(file("out.png")) << "previous";
   struct Case {
     std::string input, output;
@@ -106,6 +109,7 @@ TEST_F(Render, RefusedRequestsLeaveTheOutputAlone) {
       {"in.png", "out.png", {}, 12, false, "8, 16 or 32"},
   };
   for (const Case& c : cases) {
+    if (c.input == "in.exr" && !exr) continue;
     try {
       qz::cli::render({"Scroll", file(c.input), file(c.output), c.depth, c.legacy, c.settings});
       ADD_FAILURE() << c.says << ": rendered";
@@ -114,7 +118,7 @@ TEST_F(Render, RefusedRequestsLeaveTheOutputAlone) {
     }
     EXPECT_EQ(qz::clitest::readText(file("out.png")), "previous") << c.says;
   }
-  EXPECT_EQ(qz::clitest::fileCount(folder.path()), 3);  // nothing new, no temporary files
+  EXPECT_EQ(qz::clitest::fileCount(folder.path()), exr ? 3 : 2);  // nothing new, no temporary files
 }
 
 }  // namespace
