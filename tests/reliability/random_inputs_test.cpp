@@ -29,6 +29,20 @@ const std::set<std::string> kKeepsAlpha = {"Diffusion", "Gradation", "PseudoShad
 // Effects that only write alpha.
 const std::set<std::string> kKeepsColour = {"Keying"};
 
+// Effects whose float colour results are clamped to 0 ... 1 wherever they write
+// them, in every blend mode or only in some: the popup at `modeIndex` picks the
+// mode (0: no popup, every mode clamps). Diffusion's normal mode does not clamp.
+struct FloatClamp {
+  const char* effect;
+  int modeIndex;
+  std::set<int> clampingModes;
+};
+const FloatClamp kFloatClamps[] = {
+    {"Diffusion", 39, {2, 3, 4, 5}},
+    {"PseudoShading", 0, {}},
+    {"BandingReducer", 0, {}},
+};
+
 struct Size {
   int width, height;
 };
@@ -68,31 +82,48 @@ bool guardsIntact(const Image& image) {
   return true;
 }
 
-Image randomImage(Size size, PixelDepth depth, int padding, std::mt19937& rng) {
+// Pixel p with the colour (not the alpha) of `c` at p's depth.
+template <class Pixel>
+void takeColour(Pixel& p, PF_Pixel8 c) {
+  const Pixel d = qz::test::atDepth<Pixel>(c);
+  p.red = d.red, p.green = d.green, p.blue = d.blue;
+}
+
+// Random colours, but a third of the pixels (when `palette` is not empty) take
+// one of its colours: the effects' colour parameters, so that what they look
+// for (targets, line and key colours) occurs and their processing runs.
+Image randomImage(Size size, PixelDepth depth, int padding, std::mt19937& rng,
+                  const std::vector<PF_Pixel8>& palette = {}) {
   Image image(size.width, size.height, depth, padding);
   std::uniform_int_distribution<int> u8(0, 255), u16(0, 32768);
   std::uniform_real_distribution<float> f(0.0f, 1.0f);
   // Mostly opaque with some transparent and half-transparent pixels, as layers are.
   std::uniform_int_distribution<int> alphaKind(0, 3);
+  std::uniform_int_distribution<std::size_t> pick(0, palette.empty() ? 0 : 3 * palette.size() - 1);
   for (int y = 0; y < size.height; ++y)
     for (int x = 0; x < size.width; ++x) {
       const int kind = alphaKind(rng);
+      const std::size_t choice = pick(rng);
+      const PF_Pixel8* fromPalette = choice < palette.size() ? &palette[choice] : nullptr;
       switch (depth) {
         case PixelDepth::U8: {
           auto& p = image.at<PF_Pixel8>(x, y);
           p = {static_cast<A_u_char>(kind == 0 ? 0 : kind == 1 ? u8(rng) : 255), static_cast<A_u_char>(u8(rng)),
                static_cast<A_u_char>(u8(rng)), static_cast<A_u_char>(u8(rng))};
+          if (fromPalette) takeColour(p, *fromPalette);
           break;
         }
         case PixelDepth::U16: {
           auto& p = image.at<PF_Pixel16>(x, y);
           p = {static_cast<A_u_short>(kind == 0 ? 0 : kind == 1 ? u16(rng) : 32768), static_cast<A_u_short>(u16(rng)),
                static_cast<A_u_short>(u16(rng)), static_cast<A_u_short>(u16(rng))};
+          if (fromPalette) takeColour(p, *fromPalette);
           break;
         }
         case PixelDepth::F32: {
           auto& p = image.at<PF_PixelFloat>(x, y);
           p = {kind == 0 ? 0.0f : kind == 1 ? f(rng) : 1.0f, f(rng), f(rng), f(rng)};
+          if (fromPalette) takeColour(p, *fromPalette);
           break;
         }
       }
@@ -144,6 +175,39 @@ std::string randomiseParams(qz::host::EffectInstance& e, std::mt19937& rng) {
     }
   }
   return values.str();
+}
+
+// The colours the effect's colour parameters hold now.
+std::vector<PF_Pixel8> colourParams(const qz::host::EffectInstance& e) {
+  std::vector<PF_Pixel8> colours;
+  for (int i = 1; i < e.paramCount(); ++i)
+    if (e.param(i).param_type == PF_Param_COLOR) colours.push_back(e.param(i).u.cd.value);
+  return colours;
+}
+
+// Whether the effect, with its current settings, clamps float colour results.
+bool clampsFloat(const std::string& name, const qz::host::EffectInstance& e) {
+  for (const FloatClamp& c : kFloatClamps)
+    if (name == c.effect)
+      return c.modeIndex == 0 ||
+             (c.modeIndex < e.paramCount() && c.clampingModes.count(e.param(c.modeIndex).u.pd.value) > 0);
+  return false;
+}
+
+// The first float pixel with a colour channel outside 0 ... 1 (or not a
+// number), or "" when there is none.
+std::string firstOutOfRange(const Image& out) {
+  for (int y = 0; y < out.height(); ++y)
+    for (int x = 0; x < out.width(); ++x) {
+      const PF_PixelFloat& p = out.at<PF_PixelFloat>(x, y);
+      for (const float v : {p.red, p.green, p.blue})
+        if (!(v >= 0.0f && v <= 1.0f)) {
+          std::ostringstream s;
+          s << "(" << x << "," << y << ") " << p;
+          return s.str();
+        }
+    }
+  return "";
 }
 
 // The first pixel where the chosen channels differ, or "" when none does.
@@ -203,7 +267,7 @@ TEST(RandomInputs, EveryEffectKeepsItsPromises) {
         const int padding = randomPadding(caseRng);
         auto e = qz::test::openEffect(name);
         const std::string values = randomiseParams(*e, caseRng);
-        const Image in = randomImage(size, p.depth, padding, caseRng);
+        const Image in = randomImage(size, p.depth, padding, caseRng, colourParams(*e));
         const Image original = in;
         const int outPadding = randomPadding(caseRng);
         Image out = randomImage(size, p.depth, outPadding, caseRng);
@@ -225,6 +289,11 @@ TEST(RandomInputs, EveryEffectKeepsItsPromises) {
         }
         if (kKeepsColour.count(name)) {
           EXPECT_EQ(firstChange(in, out, false, true), "") << "colour changed";
+        }
+        // The input's floats lie within 0 ... 1, so every output float does too
+        // where the effect clamps what it writes.
+        if (p.depth == PixelDepth::F32 && clampsFloat(name, *e)) {
+          EXPECT_EQ(firstOutOfRange(out), "") << "a float colour outside 0 ... 1";
         }
       }
     }
