@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "effects/noisecut/bilateral.h"
-#include "effects/noisecut/bilateral_avx2.h"
+#include "effects/noisecut/fast8.h"
 #include "frame/depth.h"
 #include "frame/params.h"
 #include "frame/worker_pool.h"
@@ -54,12 +54,8 @@ void filterWorkerBand(const PF_EffectWorld& in, PF_EffectWorld& out, const Setti
       return;
     }
     const ByteProducts weigh{products.get()};
-#if QZ_NOISECUT_AVX2
-    if (haveAvx2()) {
-      filterBand<Pixel>(in, out, extent, band, r, weigh,
-                        [&](int y, int x) { return filterQuads8(in, out, extent, y, x, r, weigh.table); });
-      return;
-    }
+#if QZ_NOISECUT_FAST8
+    if (filterBandFast8(in, out, extent, band, r, gaussFactor(s.distance), kr, weigh)) return;
 #endif
     filterBand<Pixel>(in, out, extent, band, r, weigh);
   } else {

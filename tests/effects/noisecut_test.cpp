@@ -1,7 +1,9 @@
 // NoiseCut: the per-channel bilateral filter against a slow direct reference,
 // its window at the border, its weights, alpha, and the worker count.
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "effects/noisecut/noisecut.h"
 #include "tests/support/test_support.h"
@@ -44,9 +46,10 @@ struct Settings {
   int radius;
 };
 
-// The filter written out directly: every weight from exp at the tap.
+// The filter written out directly: every weight from exp at the tap. Leaves
+// the three weighted means of (x, y) in `means`.
 template <class Pixel>
-Image reference(const Image& in, Settings s) {
+void referenceMeans(const Image& in, Settings s, int x, int y, double means[3]) {
   using Channel = typename Depth<Pixel>::Channel;
   const double ks = 1.0 / ((s.distance + s.distance) * s.distance);
   double sr = s.luminance / 100;
@@ -62,30 +65,38 @@ Image reference(const Image& in, Settings s) {
       return std::exp(-static_cast<double>(d * d) * kr);
     }
   };
-  auto mean = [](double v, double w) -> Channel {
-    if constexpr (Depth<Pixel>::isFloat) return static_cast<Channel>(v / w);
-    else return static_cast<Channel>(static_cast<int>(v / w + 0.5));
+  const int r = s.radius, W = in.width(), H = in.height();
+  const Pixel c = in.at<Pixel>(x, y);
+  double w[3] = {}, v[3] = {};
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      if (y + dy < 0 || y + dy >= H || x + dx < 0 || x + dx >= W) continue;
+      const Pixel n = in.at<Pixel>(x + dx, y + dy);
+      const double spatial = std::exp(-(dx * dx + dy * dy) * ks);
+      const Channel cs[3] = {c.red, c.green, c.blue}, ns[3] = {n.red, n.green, n.blue};
+      for (int i = 0; i < 3; ++i) {
+        const double weight = spatial * rangeWeight(cs[i], ns[i]);
+        w[i] += weight;
+        v[i] += weight * static_cast<double>(ns[i]);
+      }
+    }
+  for (int i = 0; i < 3; ++i) means[i] = v[i] / w[i];
+}
+
+template <class Pixel>
+Image reference(const Image& in, Settings s) {
+  using Channel = typename Depth<Pixel>::Channel;
+  auto store = [](double q) -> Channel {
+    if constexpr (Depth<Pixel>::isFloat) return static_cast<Channel>(q);
+    else return static_cast<Channel>(static_cast<int>(q + 0.5));
   };
   Image out = in;
-  const int r = s.radius, W = in.width(), H = in.height();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const Pixel c = in.at<Pixel>(x, y);
-      double w[3] = {}, v[3] = {};
-      for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-          if (y + dy < 0 || y + dy >= H || x + dx < 0 || x + dx >= W) continue;
-          const Pixel n = in.at<Pixel>(x + dx, y + dy);
-          const double spatial = std::exp(-(dx * dx + dy * dy) * ks);
-          const Channel cs[3] = {c.red, c.green, c.blue}, ns[3] = {n.red, n.green, n.blue};
-          for (int i = 0; i < 3; ++i) {
-            const double weight = spatial * rangeWeight(cs[i], ns[i]);
-            w[i] += weight;
-            v[i] += weight * static_cast<double>(ns[i]);
-          }
-        }
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x) {
+      double q[3];
+      referenceMeans<Pixel>(in, s, x, y, q);
       Pixel& o = out.at<Pixel>(x, y);
-      o.red = mean(v[0], w[0]), o.green = mean(v[1], w[1]), o.blue = mean(v[2], w[2]);
+      o.red = store(q[0]), o.green = store(q[1]), o.blue = store(q[2]);
     }
   return out;
 }
@@ -243,6 +254,184 @@ TEST(NoiseCut, ARecordOutsideTheSliderRangesIsKeptWithinThem) {
   EXPECT_TRUE(filteredWith<PF_Pixel8>(2, in, {9, 0.0, -3.0}).samePixels(limited));
   EXPECT_TRUE(filteredWith<PF_Pixel8>(2, in, {0, 5.0, 2.0}).samePixels(filteredWith<PF_Pixel8>(2, in, {1, 5.0, 2.0})));
 }
+
+#if QZ_NOISECUT_FAST8
+// The fast 8-bit path decides from single-precision means and falls back to
+// the exact arithmetic near rounding boundaries; these tests hold it to the
+// exact path and its means to their stated bound.
+
+// Kinds of 8-bit content: full-range noise, a noisy ramp, a noisy edge, and
+// nothing but extreme and middle levels.
+Image randomImage8(int kind, int width, int height, std::mt19937& rng) {
+  std::uniform_int_distribution<int> any(0, 255), small(-6, 6), large(-20, 20), pick(0, 4);
+  const int extremes[5] = {0, 1, 128, 254, 255};
+  auto clamp = [](int v) { return static_cast<A_u_char>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return makeImage<PF_Pixel8>(width, height, [&](int x, int y) {
+    auto channel = [&](int c) -> A_u_char {
+      switch (kind) {
+        case 0: return static_cast<A_u_char>(any(rng));
+        case 1: return clamp(60 + 40 * c + 2 * x + y + small(rng));
+        case 2: return clamp((x * 3 + y > 2 * width ? 200 - 30 * c : 40 + 20 * c) + large(rng));
+        default: return static_cast<A_u_char>(extremes[pick(rng)]);
+      }
+    };
+    return PF_Pixel8{static_cast<A_u_char>(x * 7 + y), channel(0), channel(1), channel(2)};
+  });
+}
+
+const Settings kFastSettings[] = {{0.1, 0.1, 1}, {5.0, 2.0, 1}, {50.0, 50.0, 1}, {5.0, 2.0, 2},  {1.5, 12.0, 2},
+                                  {20.0, 0.5, 2}, {50.0, 50.0, 2}, {0.1, 0.1, 3}, {5.0, 2.0, 3}, {50.0, 50.0, 3},
+                                  {5.0, 2.0, 4},  {0.5, 30.0, 4}, {50.0, 50.0, 4}};
+
+struct FastSetup {
+  double ks, kr;
+  std::unique_ptr<double[]> table;
+  noisecut::FastWeights weights;
+  explicit FastSetup(Settings s)
+      : ks(noisecut::gaussFactor(s.distance)), kr(noisecut::gaussFactor(noisecut::valueSpread<PF_Pixel8>(s.luminance))) {
+    const noisecut::Spatial spatial(ks);
+    table = noisecut::ByteProducts::build(spatial, noisecut::ByteRange(kr));
+    weights.derive(ks, kr, s.radius, table.get());
+  }
+};
+
+template <int R>
+void fastMeansOfRow(const noisecut::FloatRows& rows, const noisecut::FastWeights& fw, int height, int y, int x,
+                    float means[3][8]) {
+  noisecut::fastMeans8<R>(rows, fw, height, y, x, means);
+}
+
+TEST(NoiseCutFast, MeansStayWithinTheirBound) {
+  if (!noisecut::fast8Usable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  std::mt19937 rng(7);
+  for (const Settings& s : kFastSettings) {
+    const FastSetup setup(s);
+    SCOPED_TRACE(::testing::Message() << "radius " << s.radius << " distance " << s.distance << " luminance "
+                                      << s.luminance << " bound " << setup.weights.bound);
+    // Small enough to leave most pixels to the fast path.
+    EXPECT_LT(setup.weights.bound, 2e-3);
+    double worst = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+      const Image in = randomImage8(kind, 40, 14, rng);
+      noisecut::FloatRows rows(in.width(), s.radius);
+      for (int y = 0; y < in.height(); ++y) {
+        rows.advanceTo(in.world(), y, in.height());
+        for (int x = s.radius; x + 7 + s.radius < in.width(); x += 3) {
+          float fast[3][8];
+          switch (s.radius) {
+            case 1: fastMeansOfRow<1>(rows, setup.weights, in.height(), y, x, fast); break;
+            case 2: fastMeansOfRow<2>(rows, setup.weights, in.height(), y, x, fast); break;
+            case 3: fastMeansOfRow<3>(rows, setup.weights, in.height(), y, x, fast); break;
+            default: fastMeansOfRow<4>(rows, setup.weights, in.height(), y, x, fast); break;
+          }
+          for (int j = 0; j < 8; ++j) {
+            double exact[3];
+            referenceMeans<PF_Pixel8>(in, s, x + j, y, exact);
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(fast[c][j] - exact[c]) / setup.weights.bound);
+          }
+        }
+      }
+    }
+    EXPECT_LE(worst, 1.0) << "largest error, in bounds";
+  }
+}
+
+TEST(NoiseCutFast, GivesTheExactPathsBytes) {
+  if (!noisecut::fast8Usable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  struct Size {
+    int width, height;
+  };
+  // Room for 16- and 8-lane groups and the scalar ends, or for none of them.
+  const Size sizes[] = {{61, 9}, {40, 5}, {12, 3}, {9, 2}};
+  std::mt19937 rng(3);
+  for (const Settings& s : kFastSettings)
+    for (const Size size : sizes)
+      for (int kind = 0; kind < 4; ++kind)
+        for (const auto lanes : {noisecut::Lanes::widest, noisecut::Lanes::eight}) {
+          SCOPED_TRACE(::testing::Message() << "radius " << s.radius << " distance " << s.distance << " luminance "
+                                            << s.luminance << ", " << size.width << "x" << size.height << ", kind "
+                                            << kind << (lanes == noisecut::Lanes::eight ? ", 8 lanes" : ""));
+          const Image in = randomImage8(kind, size.width, size.height, rng);
+          Image fast = in, exact = in;
+          const FastSetup setup(s);
+          const noisecut::ByteProducts weigh{setup.table.get()};
+          const Extent extent{in.width(), in.height()};
+          const Band band{0, in.height()};
+          ASSERT_TRUE(noisecut::filterBandFast8(in.world(), fast.world(), extent, band, s.radius, setup.ks, setup.kr,
+                                                weigh, lanes));
+          noisecut::filterBand<PF_Pixel8>(in.world(), exact.world(), extent, band, s.radius, weigh);
+          expectPixelsNear<PF_Pixel8>(fast, exact);
+        }
+}
+
+TEST(NoiseCutFast, MeansNextToAHalfComeOutExact) {
+  // Windows whose exact red mean lies within 1e-7 of a half-integer, found by
+  // changing one neighbour at a time while that brings the mean closer (a far
+  // neighbour moves it by tiny steps). There the fast means cannot decide and
+  // the exact arithmetic must. Each window is tiled as its own block, so the
+  // block's centre sees exactly that window.
+  for (const Settings& s : {kDefaults, Settings{2.0, 4.0, 1}, Settings{8.0, 4.0, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << s.radius);
+    const int block = 2 * s.radius + 1, across = 6, down = 4;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> base(8, 247), noise(-8, 8), any(0, 255);
+    const double ks = noisecut::gaussFactor(s.distance);
+    const double kr = noisecut::gaussFactor(noisecut::valueSpread<PF_Pixel8>(s.luminance));
+    auto offHalf = [&](const Image& patch) {
+      double q[3];
+      referenceMeans<PF_Pixel8>(patch, s, s.radius, s.radius, q);
+      return std::abs(q[0] - std::floor(q[0]) - 0.5);
+    };
+    std::vector<Image> found;
+    for (int attempt = 0; attempt < 40 * across * down && found.size() < std::size_t(across * down); ++attempt) {
+      const int levels[3] = {base(rng), base(rng), base(rng)};
+      // A third of the red neighbours anywhere: far ones give the fine steps.
+      Image patch = makeImage<PF_Pixel8>(block, block, [&](int, int) {
+        const int red = any(rng) % 3 ? levels[0] + noise(rng) : any(rng);
+        return PF_Pixel8{255, A_u_char(red), A_u_char(levels[1] + noise(rng)), A_u_char(levels[2] + noise(rng))};
+      });
+      // Each step sets the one neighbour value that brings the red mean
+      // closest to the half; the sums are updated directly, and the exact
+      // reference judges the result.
+      for (int step = 0; step < 8 && offHalf(patch) >= 1e-7; ++step) {
+        const int c = patch.at<PF_Pixel8>(s.radius, s.radius).red;
+        auto weight = [&](int at, int v) {
+          const int dx = at % block - s.radius, dy = at / block - s.radius;
+          return std::exp(-(dx * dx + dy * dy) * ks) * std::exp(-double((c - v) * (c - v)) * kr);
+        };
+        double w = 0, v = 0;
+        for (int at = 0; at < block * block; ++at) {
+          const int value = patch.at<PF_Pixel8>(at % block, at / block).red;
+          w += weight(at, value), v += weight(at, value) * value;
+        }
+        double best = std::abs(v / w - std::floor(v / w) - 0.5);
+        int bestAt = -1, bestValue = 0;
+        for (int at = 0; at < block * block; ++at) {
+          if (at == block * block / 2) continue;  // the centre stays
+          const int old = patch.at<PF_Pixel8>(at % block, at / block).red;
+          for (int value = 0; value < 256; ++value) {
+            const double w2 = w - weight(at, old) + weight(at, value), v2 = v - weight(at, old) * old + weight(at, value) * value;
+            const double off = std::abs(v2 / w2 - std::floor(v2 / w2) - 0.5);
+            if (off < best) best = off, bestAt = at, bestValue = value;
+          }
+        }
+        if (bestAt < 0) break;
+        patch.at<PF_Pixel8>(bestAt % block, bestAt / block).red = static_cast<A_u_char>(bestValue);
+      }
+      const double off = offHalf(patch);
+      if (off < 1e-7) found.push_back(std::move(patch));
+    }
+    ASSERT_EQ(found.size(), std::size_t(across * down));
+    const Image in = makeImage<PF_Pixel8>(across * block, down * block, [&](int x, int y) {
+      return found[std::size_t(y / block * across + x / block)].at<PF_Pixel8>(x % block, y % block);
+    });
+    Image out(in.width(), in.height(), PixelDepth::U8);
+    auto effect = noiseCut(s);
+    ASSERT_EQ(effect->smartRender(in, out), PF_Err_NONE);
+    expectPixelsNear<PF_Pixel8>(out, reference<PF_Pixel8>(in, s));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qz
