@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/quiet_stderr.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -76,7 +78,10 @@ void Progress::failed(const std::string& message) {
     out_ << '\r' << std::string(drawn_, ' ') << '\r' << std::flush;
     drawn_ = 0;
   }
-  err_ << "qzfx: " << message << '\n' << std::flush;
+  {
+    const RealStderr real;  // not silenced by a file being read beside it
+    err_ << "qzfx: " << message << '\n' << std::flush;
+  }
   if (style_ == ProgressStyle::Live) drawLive();
 }
 

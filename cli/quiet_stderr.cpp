@@ -37,9 +37,16 @@ void release(int fd) { close(fd); }
 int openNull() { return open("/dev/null", O_WRONLY); }
 #endif
 
+std::recursive_mutex& stderrTurn() {
+  static std::recursive_mutex turn;
+  return turn;
+}
+
 }  // namespace
 
-QuietStderr::QuietStderr() {
+RealStderr::RealStderr() : turn_(stderrTurn()) {}
+
+QuietStderr::QuietStderr() : turn_(stderrTurn()) {
   std::fflush(stderr);
   saved_ = copyOf(2);
   const int null = openNull();
