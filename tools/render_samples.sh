@@ -4,13 +4,14 @@
 # settings come from effects/<name>/demo.args when it exists: one
 # "--set KEY=VALUE" per line; blank lines and lines starting with # are skipped.
 #
-#   tools/render_samples.sh [BUILD_DIR]      (default: build/default)
+#   tools/render_samples.sh [BUILD_DIR [OUT_DIR]]
+#   (defaults: build/default, out/samples)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
 qzfx=$build/cli/qzfx
-out=$root/out/samples
+out=${2:-$root/out/samples}
 [ -x "$qzfx" ] || { echo "render_samples: no qzfx in $build/cli (build first)" >&2; exit 1; }
 
 mkdir -p "$out"
