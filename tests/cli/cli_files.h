@@ -123,6 +123,15 @@ inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesy
 #endif
   r.out = readText(out);
   r.err = readText(err);
+#ifdef _WIN32
+  // Windows programs end text lines with CR LF; the tests compare lines.
+  for (std::string* text : {&r.out, &r.err}) {
+    std::string lf;
+    for (std::size_t i = 0; i < text->size(); ++i)
+      if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n')) lf += (*text)[i];
+    *text = lf;
+  }
+#endif
   std::error_code ec;
   std::filesystem::remove(out, ec);
   std::filesystem::remove(err, ec);
