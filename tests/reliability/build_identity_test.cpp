@@ -30,8 +30,8 @@ std::uint64_t checksum(const Image& image) {
 // numbers, whose sequences may differ between builds): a slow ramp that bands,
 // noise of a few levels, a hard edge, and alpha 255, 0 and 90 in turn.
 int level(int x, int y, int c) {
-  std::uint32_t n = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663) ^
-                    static_cast<std::uint32_t>(c * 83492791);
+  std::uint32_t n = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                    static_cast<std::uint32_t>(c) * 83492791u;
   n = (n ^ (n >> 13)) * 0x5bd1e995u;
   const int noise = static_cast<int>((n >> 24) % 7) - 3;
   const int ramp = 40 + (x * 3 + y * 2 + c * 17) / 4;
