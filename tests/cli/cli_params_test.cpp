@@ -5,6 +5,7 @@
 #include "cli/param_keys.h"
 #include "cli/param_values.h"
 #include "tests/probe/probe.h"
+#include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -17,16 +18,7 @@ std::unique_ptr<qz::host::EffectInstance> openProbe() {
   return effect;
 }
 
-// The message of the CliError that f throws, or "(no error)".
-template <class F>
-std::string errorOf(F f) {
-  try {
-    f();
-  } catch (const CliError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using qz::clitest::errorOf;
 
 TEST(Params, DescribedInUtf8WithGroupsRangesAndDefaults) {
   const auto effect = openProbe();

@@ -4,21 +4,14 @@
 #include "cli/error.h"
 #include "cli/preset.h"
 #include "cli/render_args.h"
+#include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace qz::cli;
 
-template <class F>
-std::string errorOf(F f) {
-  try {
-    f();
-  } catch (const CliError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using qz::clitest::errorOf;
 
 // The chain as "A[k=v,k=v] B[...]", presets marked with '@'.
 std::string chainText(const RenderArgs& r) {
