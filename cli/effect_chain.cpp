@@ -75,6 +75,10 @@ EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
       throw;
     }
     apply(*step->effect, s, steps.size() > 1);
+    // One lock per loaded library: its entry point tells two loads of one file apart from two files.
+    for (const auto& earlier : steps_)
+      if (earlier->effect->plugin().entry() == step->effect->plugin().entry()) step->rendering = earlier->rendering;
+    if (!step->rendering) step->rendering = std::make_shared<std::mutex>();
     steps_.push_back(std::move(step));
   }
 }
@@ -85,7 +89,7 @@ host::Image EffectChain::render(host::Image image, bool legacy) const {
     PF_Err err;
     std::string said;
     {
-      const std::lock_guard lock(step->rendering);
+      const std::lock_guard lock(*step->rendering);
       err = legacy ? step->effect->legacyRender(image, output) : step->effect->smartRender(image, output);
       const PF_OutData& out = step->effect->outData();
       if (err != PF_Err_NONE) said.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));

@@ -1,8 +1,8 @@
 // The effects of a chain, each loaded once with its settings applied, and
 // rendering images through them in order. Frames may be rendered from several
-// threads at once; each effect renders one frame at a time (they spread each
-// render over the processors themselves), so the threads overlap only in the
-// work around the renders.
+// threads at once; each loaded plug-in renders one frame at a time, even where
+// the chain names it twice (they spread each render over the processors
+// themselves), so the threads overlap only in the work around the renders.
 #pragma once
 
 #include <memory>
@@ -31,7 +31,8 @@ class EffectChain {
  private:
   struct Step {
     std::unique_ptr<host::EffectInstance> effect;
-    mutable std::mutex rendering;
+    // Shared by every step of the same loaded plug-in.
+    std::shared_ptr<std::mutex> rendering;
   };
   std::vector<std::unique_ptr<Step>> steps_;
 };

@@ -3,9 +3,12 @@
 // tests can see exactly what the frame read back.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "frame/params.h"
 #include "frame/suites.h"
@@ -47,8 +50,17 @@ struct Probe {
         .colour(makeName(sjis("slot")), {0, 1, 254, 0}, colourField(&P::s8, &P::s16, &P::sf, 1));
   }
 
+  // Renders in progress; a host must never call one loaded plug-in's render
+  // twice at once, so a second one fails (after a short wait that lets an
+  // overlap happen where a host allows it).
+  static inline std::atomic<int> rendering{0};
+
   template <class Pixel>
   static PF_Err render(PF_InData* in, PF_EffectWorld*, PF_EffectWorld* output, const ProbeParams* p) {
+    const bool overlapped = rendering.fetch_add(1) != 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    rendering.fetch_sub(1);
+    if (overlapped) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     SuiteHandler suites(in->pica_basicP);
     suites.get<PF_Sampling8Suite1>(kPFSampling8Suite, kPFSamplingSuiteVersion1);
     ProbeParams copy = *p;
