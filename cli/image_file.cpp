@@ -51,15 +51,20 @@ FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
   throw CliError("cannot write " + utf8Of(file) + ": qzfx writes .png, .tif, .tiff and .exr files");
 }
 
-void writePicture(const Picture& picture, const fs::path& file) {
+void writePicture(const Picture& picture, const AtomicOutput& target) {
+  const fs::path& file = target.target();
   const std::string ext = lowerExtension(file);
   if (ext == ".png" && picture.depth == FileDepth::Float)
     throw CliError("cannot write " + utf8Of(file) + ": PNG holds no floating-point samples");
   if (ext != ".png" && !isLibraryFormat(ext)) outputDepthFor(file, host::PixelDepth::U8);  // throws the usual message
-  // Declared before the writer, so the file is closed before it is cleaned up.
-  AtomicOutput target(file);
   if (ext == ".png") writePng(picture, target.temporary(), file);
   else writeWithLibrary(picture, target.temporary(), file);
+}
+
+void writePicture(const Picture& picture, const fs::path& file) {
+  // Declared before the writer, so the file is closed before it is cleaned up.
+  AtomicOutput target(file);
+  writePicture(picture, target);
   target.commit();
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "cli/atomic_output.h"
 #include "cli/picture.h"
 
 namespace qz::cli {
@@ -25,5 +26,9 @@ FileDepth outputDepthFor(const std::filesystem::path& file, host::PixelDepth ren
 // Writes through a temporary file, so an existing file is never left half
 // written; OpenEXR gets associated alpha, the others straight. Throws CliError.
 void writePicture(const Picture& picture, const std::filesystem::path& file);
+
+// The same into `target`'s temporary file, named and formatted as its target,
+// leaving the commit to the caller (who may still decide to drop the file).
+void writePicture(const Picture& picture, const AtomicOutput& target);
 
 }  // namespace qz::cli
