@@ -12,20 +12,13 @@
 #include "cli/frame_pattern.h"
 #include "cli/image_file.h"
 #include "cli/param_info.h"
-#include "cli/plugin_folder.h"
 #include "cli/preset.h"
 #include "cli/text_table.h"
 
 namespace qz::cli {
 
 bool listEffects(std::ostream& out, std::ostream& err) {
-  const auto folders = pluginFolders();
-  const auto found = scanPlugins(folders);
-  if (found.empty()) {
-    std::string where;
-    for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
-    throw CliError("no plug-ins in " + where);
-  }
+  const auto found = scanPluginFoldersOrFail();
   std::vector<std::vector<std::string>> rows;
   bool clean = true;
   for (const FoundPlugin& f : found) {

@@ -7,22 +7,10 @@
 #include "cli/param_info.h"
 #include "cli/param_keys.h"
 #include "cli/param_values.h"
-#include "cli/plugin_folder.h"
 #include "cli/sjis_text.h"
 
 namespace qz::cli {
 namespace {
-
-std::vector<FoundPlugin> scanOrFail() {
-  const auto folders = pluginFolders();
-  auto found = scanPlugins(folders);
-  if (found.empty()) {
-    std::string where;
-    for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
-    throw CliError("no plug-ins in " + where);
-  }
-  return found;
-}
 
 std::unique_ptr<host::EffectInstance> open(const std::vector<FoundPlugin>& found, const std::string& name) {
   auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
@@ -61,11 +49,11 @@ void apply(host::EffectInstance& effect, const ChainStep& step, bool nameEffect)
 
 }  // namespace
 
-std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) { return open(scanOrFail(), name); }
+std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) { return open(scanPluginFoldersOrFail(), name); }
 
 EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
   if (steps.empty()) throw CliError("no effect to render");
-  const auto found = scanOrFail();
+  const auto found = scanPluginFoldersOrFail();
   for (const ChainStep& s : steps) {
     auto step = std::make_unique<Step>();
     try {

@@ -3,10 +3,22 @@
 #include <algorithm>
 
 #include "cli/error.h"
+#include "cli/plugin_folder.h"
 
 namespace qz::cli {
 
 namespace fs = std::filesystem;
+
+std::vector<FoundPlugin> scanPluginFoldersOrFail() {
+  const auto folders = pluginFolders();
+  auto found = scanPlugins(folders);
+  if (found.empty()) {
+    std::string where;
+    for (const auto& f : folders) where += (where.empty() ? "" : ", ") + f.string();
+    throw CliError("no plug-ins in " + where);
+  }
+  return found;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

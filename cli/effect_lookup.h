@@ -21,6 +21,10 @@ struct FoundPlugin {
 // Every plug-in file of the folders, in folder order and by name within a folder.
 std::vector<FoundPlugin> scanPlugins(const std::vector<std::filesystem::path>& folders);
 
+// scanPlugins over the plug-in folders (see plugin_folder.h); finding no
+// plug-in file at all is an error naming the folders. Throws CliError.
+std::vector<FoundPlugin> scanPluginFoldersOrFail();
+
 // The effect whose short name ("Keying", any case) or effect name ("QZ_Keying_01_")
 // is `name`; the first such in folder order. Throws CliError naming the effects
 // there are, and any file that could not be loaded.
