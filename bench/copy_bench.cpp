@@ -16,7 +16,7 @@ void copy(benchmark::State& state, int bits) {
   host::CallScope scope(impl);
   PF_EffectWorld in = input.world(), out = output.world();
   for (auto _ : state) {
-    impl->utils.copy(impl, &in, &out, &rect, &rect);
+    impl->utils.value.copy(reinterpret_cast<PF_ProgPtr>(impl), &in, &out, &rect, &rect);
     benchmark::DoNotOptimize(output.rowData(0));
   }
   state.SetItemsProcessed(state.iterations() * int64_t(input.width()) * input.height());

@@ -69,7 +69,7 @@ PF_Err smartPreRender(PF_InData* in, PF_OutData*, PF_PreRenderExtra* extra) {
   using Params = typename Effect::Params;
   const PF_RenderRequest request = extra->input->output_request;
   SuiteHandler suites(in->pica_basicP);
-  const PF_HandleSuite2& handles = suites.handles();
+  const PF_HandleSuite1& handles = suites.handles();
   PF_Handle handle = handles.host_new_handle(sizeof(Params));
   if (!handle) return PF_Err_OUT_OF_MEMORY;
   void* memory = handles.host_lock_handle(handle);
@@ -125,7 +125,7 @@ template <class Effect>
 PF_Err smartRender(PF_InData* in, PF_OutData* out, PF_SmartRenderExtra* extra) {
   using Params = typename Effect::Params;
   SuiteHandler suites(in->pica_basicP);
-  const PF_HandleSuite2& handles = suites.handles();
+  const PF_HandleSuite1& handles = suites.handles();
   auto handle = static_cast<PF_Handle>(extra->input->pre_render_data);
   const void* memory = handle ? handles.host_lock_handle(handle) : nullptr;
   // Without its record nothing can be rendered; saying so keeps an unrendered

@@ -20,9 +20,13 @@ inline constexpr std::uint32_t kOutFlags = PF_OutFlag_USE_OUTPUT_EXTENT | PF_Out
 inline constexpr std::uint32_t kOutFlags2 =
     PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS | PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
     PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS | PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
-// Version pairs as the host reads them: one 32-bit integer (major << 16) | minor.
-inline constexpr std::uint32_t kPiplVersion = (2u << 16) | 0u;
-inline constexpr std::uint32_t kEffectSpecVersion = (13u << 16) | 20u;
+// A version pair as every real resource stores it: two 16-bit little-endian
+// values, major first (2.0 is 02 00 00 00, 13.20 is 0D 00 14 00).
+struct VersionPair {
+  std::uint16_t major, minor;
+};
+inline constexpr VersionPair kPiplVersion{2, 0};
+inline constexpr VersionPair kEffectSpecVersion{13, 20};
 inline constexpr std::uint32_t kPropertyCount = 12;
 
 constexpr std::uint32_t code(std::string_view c) {
@@ -56,6 +60,7 @@ class Writer {
     dataStart = pos;
   }
   constexpr void u32Property(std::string_view key, std::uint32_t value) { header(key, 4), u32(value); }
+  constexpr void versionProperty(std::string_view key, VersionPair v) { header(key, 4), u16(v.major), u16(v.minor); }
   constexpr void pascalProperty(std::string_view key, std::string_view s) {
     header(key, static_cast<std::uint32_t>(pascalLength(s)));
     u8(static_cast<std::uint8_t>(s.size()));
@@ -77,8 +82,8 @@ constexpr std::size_t write(Storage& out, std::string_view effectName) {
   w.header("8664", static_cast<std::uint32_t>(padded4(kEntryPointName.size() + 1)));
   for (char c : kEntryPointName) w.u8(static_cast<std::uint8_t>(c));
   w.u8(0), w.pad4();
-  w.u32Property("ePVR", kPiplVersion);
-  w.u32Property("eSVR", kEffectSpecVersion);
+  w.versionProperty("ePVR", kPiplVersion);
+  w.versionProperty("eSVR", kEffectSpecVersion);
   w.u32Property("eVER", kMyVersion);
   w.header("eINF", 2), w.u16(0), w.pad4();
   w.u32Property("eGLO", kOutFlags);

@@ -21,7 +21,7 @@ namespace qz {
 inline bool registerWithAegp(SuiteHandler& suites, std::string_view name, AEGP_PluginID& id) {
   char text[64] = {};
   std::memcpy(text, name.data(), name.size() < sizeof text - 1 ? name.size() : sizeof text - 1);
-  const AEGP_UtilitySuite7& utility = suites.utility();
+  const AEGP_UtilitySuite3& utility = suites.utility();
   id = 0;
   return utility.AEGP_RegisterWithAEGP(nullptr, text, &id) == PF_Err_NONE;
 }

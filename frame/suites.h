@@ -54,12 +54,12 @@ class SuiteHandler {
     return PF_Err_NONE;
   }
 
-  const PF_HandleSuite2& handles() { return get<PF_HandleSuite2>(kPFHandleSuite, kPFHandleSuiteVersion2); }
+  const PF_HandleSuite1& handles() { return get<PF_HandleSuite1>(kPFHandleSuite, kPFHandleSuiteVersion1); }
   const PF_ColorParamSuite1& colorParams() {
     return get<PF_ColorParamSuite1>(kPFColorParamSuite, kPFColorParamSuiteVersion1);
   }
-  const AEGP_UtilitySuite7& utility() {
-    return get<AEGP_UtilitySuite7>(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7);
+  const AEGP_UtilitySuite3& utility() {
+    return get<AEGP_UtilitySuite3>(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion3);
   }
   const AEGP_WorldSuite2& aegpWorlds() {
     return get<AEGP_WorldSuite2>(kAEGPWorldSuite, kAEGPWorldSuiteVersion2);

@@ -32,6 +32,7 @@ enum class Service : int {
   Copy,
   Sprintf,
   Strcpy,
+  Unexpected,  // an entry of a host table that no plug-in should call
   Count
 };
 
@@ -42,6 +43,7 @@ struct Call {
   explicit Call(Service s) : service(s) {}
   Service service{};
   std::string suite;  // suite name for AcquireSuite and ReleaseSuite
+  std::string what;   // "unexpected call of NAME" for Unexpected
   int version = 0;    // suite version
   int index = 0;      // parameter index, check-out id
   int width = 0, height = 0, worldType = 0;  // AEGP_New

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/context.h"
+#include "host/unexpected.h"
 
 namespace qz::host {
 namespace {
@@ -60,7 +61,8 @@ A_HandleSize handleSize(PF_Handle handle) {
   return it == h.handles.end() ? 0 : it->second->bytes.size() - 1;
 }
 
-const PF_HandleSuite2 kHandleSuite{newHandle, lockHandle, unlockHandle, disposeHandle, handleSize};
+const PF_HandleSuite1 kHandleSuite{newHandle,  lockHandle, unlockHandle, disposeHandle,
+                                   handleSize, QZ_UNEXPECTED_FN(PF_HandleSuite1, host_resize_handle)};
 
 // ---- world, colour and utility suites ------------------------------------------------
 
@@ -75,7 +77,8 @@ PF_Err getPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
   *format = known->format;
   return PF_Err_NONE;
 }
-const PF_WorldSuite2 kWorldSuite{getPixelFormat};
+const PF_WorldSuite2 kWorldSuite{QZ_UNEXPECTED_FN(PF_WorldSuite2, PF_NewWorld),
+                                 QZ_UNEXPECTED_FN(PF_WorldSuite2, PF_DisposeWorld), getPixelFormat};
 
 PF_Err colorFromDef(PF_ProgPtr, const PF_ParamDef* def, PF_PixelFloat* fp) {
   auto& h = host();
@@ -96,7 +99,36 @@ A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
   *id = h.nextPluginId++;
   return PF_Err_NONE;
 }
-const AEGP_UtilitySuite7 kUtilitySuite{registerWithAegp};
+AEGP_UtilitySuite3 makeUtilitySuite() {
+  AEGP_UtilitySuite3 u{};
+  QZ_UNEXPECTED(u, AEGP_ReportInfo);
+  QZ_UNEXPECTED(u, AEGP_GetDriverPluginInitFuncVersion);
+  QZ_UNEXPECTED(u, AEGP_GetDriverImplementationVersion);
+  QZ_UNEXPECTED(u, AEGP_StartQuietErrors);
+  QZ_UNEXPECTED(u, AEGP_EndQuietErrors);
+  QZ_UNEXPECTED(u, AEGP_StartUndoGroup);
+  QZ_UNEXPECTED(u, AEGP_EndUndoGroup);
+  u.AEGP_RegisterWithAEGP = registerWithAegp;
+  QZ_UNEXPECTED(u, AEGP_GetMainHWND);
+  QZ_UNEXPECTED(u, AEGP_ShowHideAllFloaters);
+  QZ_UNEXPECTED(u, AEGP_PaintPalGetForeColor);
+  QZ_UNEXPECTED(u, AEGP_PaintPalGetBackColor);
+  QZ_UNEXPECTED(u, AEGP_PaintPalSetForeColor);
+  QZ_UNEXPECTED(u, AEGP_PaintPalSetBackColor);
+  QZ_UNEXPECTED(u, AEGP_CharPalGetFillColor);
+  QZ_UNEXPECTED(u, AEGP_CharPalGetStrokeColor);
+  QZ_UNEXPECTED(u, AEGP_CharPalSetFillColor);
+  QZ_UNEXPECTED(u, AEGP_CharPalSetStrokeColor);
+  QZ_UNEXPECTED(u, AEGP_CharPalIsFillColorUIFrontmost);
+  QZ_UNEXPECTED(u, AEGP_ConvertFpLongToHSFRatio);
+  QZ_UNEXPECTED(u, AEGP_ConvertHSFRatioToFpLong);
+  QZ_UNEXPECTED(u, AEGP_CauseIdleRoutinesToBeCalled);
+  QZ_UNEXPECTED(u, AEGP_GetSuppressInteractiveUI);
+  QZ_UNEXPECTED(u, AEGP_WriteToOSConsole);
+  QZ_UNEXPECTED(u, AEGP_WriteToDebugLog);
+  return u;
+}
+const AEGP_UtilitySuite3 kUtilitySuite = makeUtilitySuite();
 
 A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, AEGP_WorldH* world) {
   auto& h = host();
@@ -136,7 +168,7 @@ A_Err aegpFillOut(AEGP_WorldH world, PF_EffectWorld* pf) {
   auto it = h.scratch.find(world);
   if (it == h.scratch.end() || !pf) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AegpFillOut)) return kInjectedFault;
-  *pf = it->second->world();
+  *pf = h.describeWorld(it->second->world());
   return PF_Err_NONE;
 }
 
@@ -155,21 +187,37 @@ A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_
   }
   return PF_Err_NONE;
 }
-const AEGP_WorldSuite2 kAegpWorldSuite{aegpNew, aegpDispose, aegpFillOut, aegpFastBlur};
+AEGP_WorldSuite2 makeAegpWorldSuite() {
+  AEGP_WorldSuite2 w{};
+  w.AEGP_New = aegpNew;
+  w.AEGP_Dispose = aegpDispose;
+  QZ_UNEXPECTED(w, AEGP_GetType);
+  QZ_UNEXPECTED(w, AEGP_GetSize);
+  QZ_UNEXPECTED(w, AEGP_GetRowBytes);
+  QZ_UNEXPECTED(w, AEGP_GetBaseAddr8);
+  QZ_UNEXPECTED(w, AEGP_GetBaseAddr16);
+  w.AEGP_FillOutPFEffectWorld = aegpFillOut;
+  w.AEGP_FastBlur = aegpFastBlur;
+  QZ_UNEXPECTED(w, AEGP_NewPlatformWorld);
+  QZ_UNEXPECTED(w, AEGP_DisposePlatformWorld);
+  QZ_UNEXPECTED(w, AEGP_NewReferenceFromPlatformWorld);
+  return w;
+}
+const AEGP_WorldSuite2 kAegpWorldSuite = makeAegpWorldSuite();
 
 // ---- the basic suite -------------------------------------------------------------
 
 const void* suiteByName(const std::string& name, A_long version) {
-  if (name == kPFHandleSuite && version == kPFHandleSuiteVersion2) return &kHandleSuite;
+  if (name == kPFHandleSuite && version == kPFHandleSuiteVersion1) return &kHandleSuite;
   if (name == kPFWorldSuite && version == kPFWorldSuiteVersion2) return &kWorldSuite;
   if (name == kPFColorParamSuite && version == kPFColorParamSuiteVersion1) return &kColorSuite;
-  if (name == kAEGPUtilitySuite && version == kAEGPUtilitySuiteVersion7) return &kUtilitySuite;
+  if (name == kAEGPUtilitySuite && version == kAEGPUtilitySuiteVersion3) return &kUtilitySuite;
   if (name == kAEGPWorldSuite && version == kAEGPWorldSuiteVersion2) return &kAegpWorldSuite;
   if (version == kPFSamplingSuiteVersion1) return samplingSuite(name);
   return nullptr;
 }
 
-SPErr acquireSuite(const char* name, A_long version, const void** suite) {
+SPErr acquireSuite(const char* name, std::int32_t version, const void** suite) {
   auto& h = host();
   Call c{Service::AcquireSuite};
   c.suite = name ? name : "";
@@ -186,7 +234,7 @@ SPErr acquireSuite(const char* name, A_long version, const void** suite) {
   return 0;
 }
 
-SPErr releaseSuite(const char* name, A_long version) {
+SPErr releaseSuite(const char* name, std::int32_t version) {
   auto& h = host();
   Call c{Service::ReleaseSuite};
   c.suite = name ? name : "";
@@ -245,7 +293,7 @@ PF_Err copy(PF_ProgPtr, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* srcRe
   return copyRect(h, src, dst, srcRect, dstRect);
 }
 
-A_long hostSprintf(A_char* buffer, const A_char* format, ...) {
+int hostSprintf(A_char* buffer, const A_char* format, ...) {
   host().record(Service::Sprintf);
   if (!buffer || !format) return 0;
   va_list args;
@@ -268,14 +316,108 @@ EffectInstance::Impl* currentInstance() { return tCurrent; }
 CallScope::CallScope(EffectInstance::Impl* impl) : previous_(tCurrent) { tCurrent = impl; }
 CallScope::~CallScope() { tCurrent = previous_; }
 
+void reportUnexpected(const char* name) {
+  EffectInstance::Impl* h = tCurrent;
+  if (!h) return;
+  Call c{Service::Unexpected};
+  c.what = std::string("unexpected call of ") + name;
+  h->log.add(c);
+}
+
 void installCallbacks(EffectInstance::Impl& impl) {
-  impl.basic = SPBasicSuite{acquireSuite, releaseSuite};
-  impl.utils.copy = copy;
-  impl.utils.ansi.sprintf = hostSprintf;
-  impl.utils.ansi.strcpy = hostStrcpy;
-  impl.in.inter = PF_InteractCallbacks{checkoutParam, checkinParam, addParam};
-  impl.in.utils = &impl.utils;
-  impl.in.pica_basicP = &impl.basic;
+  SPBasicSuite& b = impl.basic.value;
+  b.AcquireSuite = acquireSuite;
+  b.ReleaseSuite = releaseSuite;
+  QZ_UNEXPECTED(b, IsEqual);
+  QZ_UNEXPECTED(b, AllocateBlock);
+  QZ_UNEXPECTED(b, FreeBlock);
+  QZ_UNEXPECTED(b, ReallocateBlock);
+  QZ_UNEXPECTED(b, Undefined);
+
+  PF_InteractCallbacks& i = impl.in.inter;
+  i.checkout_param = checkoutParam;
+  i.checkin_param = checkinParam;
+  i.add_param = addParam;
+  QZ_UNEXPECTED(i, abort);
+  QZ_UNEXPECTED(i, progress);
+  QZ_UNEXPECTED(i, register_ui);
+  QZ_UNEXPECTED(i, checkout_layer_audio);
+  QZ_UNEXPECTED(i, checkin_layer_audio);
+  QZ_UNEXPECTED(i, get_audio_data);
+
+  PF_UtilCallbacks& u = impl.utils.value;
+  QZ_UNEXPECTED(u, begin_sampling);
+  QZ_UNEXPECTED(u, subpixel_sample);
+  QZ_UNEXPECTED(u, area_sample);
+  QZ_UNEXPECTED(u, end_sampling);
+  QZ_UNEXPECTED(u, composite_rect);
+  QZ_UNEXPECTED(u, blend);
+  QZ_UNEXPECTED(u, convolve);
+  u.copy = copy;
+  QZ_UNEXPECTED(u, fill);
+  QZ_UNEXPECTED(u, gaussian_kernel);
+  QZ_UNEXPECTED(u, iterate);
+  QZ_UNEXPECTED(u, premultiply);
+  QZ_UNEXPECTED(u, premultiply_color);
+  QZ_UNEXPECTED(u, new_world);
+  QZ_UNEXPECTED(u, dispose_world);
+  QZ_UNEXPECTED(u, iterate_origin);
+  QZ_UNEXPECTED(u, iterate_lut);
+  QZ_UNEXPECTED(u, transfer_rect);
+  QZ_UNEXPECTED(u, transform_world);
+  // The same handles as the handle suite's.
+  u.host_new_handle = newHandle;
+  u.host_lock_handle = lockHandle;
+  u.host_unlock_handle = unlockHandle;
+  u.host_dispose_handle = disposeHandle;
+  QZ_UNEXPECTED(u, get_callback_addr);
+  QZ_UNEXPECTED(u, app);
+  PF_ANSICallbacks& a = u.ansi;
+  QZ_UNEXPECTED(a, atan);
+  QZ_UNEXPECTED(a, atan2);
+  QZ_UNEXPECTED(a, ceil);
+  QZ_UNEXPECTED(a, cos);
+  QZ_UNEXPECTED(a, exp);
+  QZ_UNEXPECTED(a, fabs);
+  QZ_UNEXPECTED(a, floor);
+  QZ_UNEXPECTED(a, fmod);
+  QZ_UNEXPECTED(a, hypot);
+  QZ_UNEXPECTED(a, log);
+  QZ_UNEXPECTED(a, log10);
+  QZ_UNEXPECTED(a, pow);
+  QZ_UNEXPECTED(a, sin);
+  QZ_UNEXPECTED(a, sqrt);
+  QZ_UNEXPECTED(a, tan);
+  a.sprintf = hostSprintf;
+  a.strcpy = hostStrcpy;
+  QZ_UNEXPECTED(a, asin);
+  QZ_UNEXPECTED(a, acos);
+  PF_ColorCallbacks& c = u.colorCB;
+  QZ_UNEXPECTED(c, RGBtoHLS);
+  QZ_UNEXPECTED(c, HLStoRGB);
+  QZ_UNEXPECTED(c, RGBtoYIQ);
+  QZ_UNEXPECTED(c, YIQtoRGB);
+  QZ_UNEXPECTED(c, Luminance);
+  QZ_UNEXPECTED(c, Hue);
+  QZ_UNEXPECTED(c, Lightness);
+  QZ_UNEXPECTED(c, Saturation);
+  QZ_UNEXPECTED(u, get_platform_data);
+  u.host_get_handle_size = handleSize;
+  QZ_UNEXPECTED(u, iterate_origin_non_clip_src);
+  QZ_UNEXPECTED(u, iterate_generic);
+  QZ_UNEXPECTED(u, host_resize_handle);
+  QZ_UNEXPECTED(u, subpixel_sample16);
+  QZ_UNEXPECTED(u, area_sample16);
+  QZ_UNEXPECTED(u, fill16);
+  QZ_UNEXPECTED(u, premultiply_color16);
+  QZ_UNEXPECTED(u, iterate16);
+  QZ_UNEXPECTED(u, iterate_origin16);
+  QZ_UNEXPECTED(u, iterate_origin_non_clip_src16);
+  QZ_UNEXPECTED(u, get_pixel_data8);
+  QZ_UNEXPECTED(u, get_pixel_data16);
+
+  impl.in.utils = &u;
+  impl.in.pica_basicP = &b;
 }
 
 }  // namespace qz::host

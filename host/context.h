@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/boundary.h"
 #include "host/host.h"
 
 namespace qz::host {
@@ -31,10 +32,18 @@ struct DeclaredParam {
 
 struct EffectInstance::Impl {
   EffectInstance* self = nullptr;
-  PF_InData in{};
-  PF_OutData out{};
-  PF_UtilCallbacks utils{};
-  SPBasicSuite basic{};
+  // The records the plug-in reads, each between guard bytes.
+  Guarded<PF_InData> inBlock;
+  PF_InData& in = inBlock.value;
+  Guarded<PF_OutData> outBlock;
+  PF_OutData& out = outBlock.value;
+  Guarded<PF_UtilCallbacks> utils;
+  Guarded<SPBasicSuite> basic;
+  // Poisoned unused fields and the write check after each command.
+  bool boundaryChecks = boundaryChecksByDefault();
+  BoundaryWatch watch;
+  std::vector<std::string> boundaryFaults;
+  int layerWidth = 0, layerHeight = 0;  // of the render in progress
 
   std::vector<std::unique_ptr<DeclaredParam>> params;  // [0] is the input layer
   CallLog log;
@@ -50,8 +59,10 @@ struct EffectInstance::Impl {
   int nextPluginId = 1;
 
   // The render in progress.
-  PF_EffectWorld inputWorld{};
-  PF_EffectWorld outputWorld{};
+  Guarded<PF_EffectWorld> inputBlock;
+  PF_EffectWorld& inputWorld = inputBlock.value;
+  Guarded<PF_EffectWorld> outputBlock;
+  PF_EffectWorld& outputWorld = outputBlock.value;
   bool haveRequest = false;
   PF_RenderRequest request{};
   PF_RenderRequest lastLayerRequest{};
@@ -60,6 +71,15 @@ struct EffectInstance::Impl {
   PF_PixelFormat offeredFormat = 0;
 
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
+  // A world as handed to the plug-in: the image's description, with the fields
+  // no plug-in should read poisoned when the checks are on.
+  PF_EffectWorld describeWorld(const PF_EffectWorld& w) const;
+  // In data as the host fills it before every command.
+  void fillInData();
+  void poisonOutData();
+  // Watches the pixels of a world: nothing outside its rows' pixels may change,
+  // nor anything when `readOnly`.
+  void watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly);
   const KnownWorld* findWorld(const PF_EffectWorld* w) const;
   bool failing(Service s) { return faults.use(s); }
   void record(Service s) { log.add(Call{s}); }

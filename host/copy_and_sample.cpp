@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/context.h"
+#include "host/unexpected.h"
 
 namespace qz::host {
 
@@ -97,9 +98,15 @@ PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* ou
   return PF_Err_NONE;
 }
 
-const PF_Sampling8Suite1 kSampling8{sample<PF_Pixel8>};
-const PF_Sampling16Suite1 kSampling16{sample<PF_Pixel16>};
-const PF_SamplingFloatSuite1 kSamplingFloat{sample<PF_PixelFloat>};
+// Only the subpixel sampler is served: nearest-neighbour and area sampling are
+// entries no QZ plug-in should call.
+const PF_Sampling8Suite1 kSampling8{QZ_UNEXPECTED_FN(PF_Sampling8Suite1, nn_sample), sample<PF_Pixel8>,
+                                    QZ_UNEXPECTED_FN(PF_Sampling8Suite1, area_sample)};
+const PF_Sampling16Suite1 kSampling16{QZ_UNEXPECTED_FN(PF_Sampling16Suite1, nn_sample16), sample<PF_Pixel16>,
+                                      QZ_UNEXPECTED_FN(PF_Sampling16Suite1, area_sample16)};
+const PF_SamplingFloatSuite1 kSamplingFloat{QZ_UNEXPECTED_FN(PF_SamplingFloatSuite1, nn_sample_float),
+                                            sample<PF_PixelFloat>,
+                                            QZ_UNEXPECTED_FN(PF_SamplingFloatSuite1, area_sample_float)};
 
 }  // namespace
 

@@ -54,6 +54,11 @@ struct Leaks {
   std::string describe() const;
 };
 
+// Whether new instances guard and poison what they hand over (tests switch it
+// on for every instance they make; see EffectInstance::setBoundaryChecks).
+bool boundaryChecksByDefault();
+void setBoundaryChecksByDefault(bool on);
+
 class EffectInstance {
  public:
   explicit EffectInstance(std::shared_ptr<Plugin> plugin);
@@ -88,6 +93,7 @@ class EffectInstance {
 
   // Host behaviour tests can steer.
   CallLog& log();
+  const CallLog& log() const;
   FaultPlan& faults();
   void hideSuite(const std::string& name);  // acquisitions of it fail
   void setVersion(A_short major, A_short minor);
@@ -97,6 +103,13 @@ class EffectInstance {
   const PF_RenderRequest& lastLayerRequest() const;
   const PF_PreRenderOutput& lastPreRender() const;
   Leaks leaks() const;  // after the last command
+
+  // With the checks on, the fields of the host's records that no plug-in should
+  // read hold poison (pointers that fault when followed), and after each command
+  // the host records every record, guard or pixel row the plug-in wrote where it
+  // may not.
+  void setBoundaryChecks(bool on);
+  const std::vector<std::string>& boundaryFaults() const;
 
   struct Impl;
   // The host state behind the instance, for the host's own tests and benchmarks.

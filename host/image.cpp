@@ -83,6 +83,7 @@ void Image::describe() {
   world_.data = bytes_.data();
   world_.world_flags = PF_WorldFlag_WRITEABLE | (depth_ == PixelDepth::U16 ? PF_WorldFlag_DEEP : 0);
   world_.extent_hint = {0, 0, world_.width, world_.height};
+  world_.pix_aspect_ratio = {1, 1};
 }
 
 bool Image::samePixels(const Image& other) const {

@@ -1,30 +1,132 @@
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 
 #include "frame/pipl.h"
 #include "host/context.h"
+#include "host/unexpected.h"
 
 namespace qz::host {
 namespace {
 
+std::atomic<bool> gBoundaryChecks{false};
+
+// Byte ranges of the out data a plug-in may write.
+Writable outDataWritable() {
+  return {{offsetof(PF_OutData, my_version), offsetof(PF_OutData, my_version) + 4},
+          {offsetof(PF_OutData, num_params), offsetof(PF_OutData, num_params) + 4},
+          {offsetof(PF_OutData, out_flags), offsetof(PF_OutData, return_msg) + sizeof(PF_OutData::return_msg)},
+          {offsetof(PF_OutData, out_flags2), offsetof(PF_OutData, out_flags2) + 4}};
+}
+
+// Runs one command. Watches set up by the caller before it are checked with the
+// common ones after it.
 PF_Err callEntry(EffectInstance::Impl& impl, PF_EntryPointFunc entry, PF_Cmd cmd, PF_ParamDef** params,
                  PF_LayerDef* output, void* extra) {
-  CallScope scope(&impl);
-  return entry(cmd, &impl.in, &impl.out, params, output, extra);
+  impl.fillInData();
+  if (impl.boundaryChecks) {
+    impl.inBlock.rearm(), impl.outBlock.rearm();
+    impl.watch.watchGuarded("PF_InData", impl.inBlock);
+    impl.watch.watchGuarded("PF_OutData", impl.outBlock, outDataWritable());
+    impl.watch.watchGuarded("PF_UtilCallbacks", impl.utils);
+    impl.watch.watchGuarded("SPBasicSuite", impl.basic);
+  }
+  PF_Err err;
+  {
+    CallScope scope(&impl);
+    err = entry(cmd, &impl.in, &impl.out, params, output, extra);
+  }
+  impl.watch.check(impl.boundaryFaults);
+  impl.watch.clear();
+  return err;
 }
 
 }  // namespace
 
+bool boundaryChecksByDefault() { return gBoundaryChecks; }
+void setBoundaryChecksByDefault(bool on) { gBoundaryChecks = on; }
+
+void EffectInstance::Impl::fillInData() {
+  const bool poison = boundaryChecks;
+  void* const unusedPointer = poison ? kPoisonPointer : nullptr;
+  const A_long unusedLong = poison ? kPoisonLong : 0;
+  for (void*& p : in.inter.reserved_str) p = unusedPointer;
+  for (void*& p : in.inter.reserved) p = unusedPointer;
+  in.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
+  in.quality = PF_Quality_HI;
+  in.serial_num = unusedLong;
+  in.appl_id = unusedLong;
+  in.num_params = static_cast<A_long>(params.size());
+  in.reserved = unusedLong;
+  in.what_cpu = unusedLong;
+  in.what_fpu = unusedLong;
+  in.current_time = 0;
+  in.time_step = 1;
+  in.total_time = 1;
+  in.local_time_step = 1;
+  in.time_scale = 24;
+  in.field = PF_Field_FRAME;
+  in.shutter_angle = 0;
+  in.width = layerWidth;
+  in.height = layerHeight;
+  in.extent_hint = {0, 0, layerWidth, layerHeight};
+  in.output_origin_x = in.output_origin_y = 0;
+  in.downsample_x = in.downsample_y = in.pixel_aspect_ratio = {1, 1};
+  in.in_flags = 0;
+  in.global_data = in.sequence_data = in.frame_data = nullptr;
+  in.start_sampL = in.dur_sampL = in.total_sampL = 0;
+  in.src_snd = {};
+  in.src_snd.dataP = unusedPointer;
+  in.pre_effect_source_origin_x = in.pre_effect_source_origin_y = 0;
+  in.shutter_phase = 0;
+  utils.value.get_batch_func_is_deprecated = unusedPointer;
+  utils.value.reserved[0] = unusedLong;
+  utils.value.ansi.ansi_procs[0] = unusedLong;
+}
+
+void EffectInstance::Impl::poisonOutData() {
+  // Fields an effect never reads nor writes; the out data is the plug-in's to
+  // keep between commands, so this is done once, not before every command.
+  out.start_sampL = out.dur_sampL = boundaryChecks ? kPoisonLong : 0;
+  out.dest_snd.dataP = boundaryChecks ? kPoisonPointer : nullptr;
+}
+
+PF_EffectWorld EffectInstance::Impl::describeWorld(const PF_EffectWorld& w) const {
+  PF_EffectWorld d = w;
+  d.pix_aspect_ratio = {1, 1};
+  d.origin_x = d.origin_y = 0;
+  void* const unusedPointer = boundaryChecks ? kPoisonPointer : nullptr;
+  const A_long unusedLong = boundaryChecks ? kPoisonLong : 0;
+  d.reserved0 = d.reserved1 = d.reserved_long2 = d.reserved_long4 = unusedPointer;
+  d.platform_ref = unusedPointer;
+  d.reserved_long1 = d.reserved_long3 = d.dephault = unusedLong;
+  return d;
+}
+
+void EffectInstance::Impl::watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth,
+                                       bool readOnly) {
+  if (!boundaryChecks || !w.data) return;
+  const auto rowBytes = static_cast<std::size_t>(w.rowbytes);
+  const std::size_t pixels = static_cast<std::size_t>(w.width) * pixelSize(depth);
+  const auto* bytes = static_cast<const unsigned char*>(w.data);
+  Writable writable;
+  for (int y = 0; y < w.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * rowBytes;
+    if (!readOnly) writable.push_back({row, row + pixels});
+  }
+  // The host's images keep one spare row after the last: a write past the end lands there.
+  watch.watch(name, bytes, rowBytes * (static_cast<std::size_t>(w.height) + 1), std::move(writable));
+}
+
 EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::move(plugin)), impl_(new Impl) {
   impl_->self = this;
   installCallbacks(*impl_);
-  impl_->in.effect_ref = impl_.get();
   impl_->in.version = {13, 28};
-  impl_->in.quality = PF_Quality_HI;
-  impl_->in.time_step = 1;
-  impl_->in.time_scale = 24;
-  impl_->in.current_time = 0;
+  std::snprintf(impl_->out.name, sizeof impl_->out.name, "%s", plugin_->pipl().name.c_str());
+  impl_->poisonOutData();
   auto layer = std::make_unique<DeclaredParam>();
   layer->def.param_type = PF_Param_LAYER;
   impl_->params.push_back(std::move(layer));
@@ -117,6 +219,7 @@ void EffectInstance::setPopup(int index, int entry) {
 }
 
 CallLog& EffectInstance::log() { return impl_->log; }
+const CallLog& EffectInstance::log() const { return impl_->log; }
 FaultPlan& EffectInstance::faults() { return impl_->faults; }
 void EffectInstance::hideSuite(const std::string& name) { impl_->hiddenSuites.push_back(name); }
 void EffectInstance::setVersion(A_short major, A_short minor) { impl_->in.version = {major, minor}; }
@@ -128,6 +231,11 @@ void EffectInstance::setResultRects(const PF_LRect& result, const PF_LRect& maxR
   impl_->resultRect = result;
   impl_->maxResultRect = maxResult;
 }
+void EffectInstance::setBoundaryChecks(bool on) {
+  impl_->boundaryChecks = on;
+  impl_->poisonOutData();
+}
+const std::vector<std::string>& EffectInstance::boundaryFaults() const { return impl_->boundaryFaults; }
 void EffectInstance::offerInputFormat(PF_PixelFormat format) { impl_->offeredFormat = format; }
 const PF_RenderRequest& EffectInstance::lastLayerRequest() const { return impl_->lastLayerRequest; }
 const PF_PreRenderOutput& EffectInstance::lastPreRender() const { return impl_->lastPreRender; }
@@ -216,46 +324,88 @@ struct RenderScope {
     impl.worlds.erase(impl.outputWorld.data);
     impl.inputWorld = {};
     impl.outputWorld = {};
+    impl.layerWidth = impl.layerHeight = 0;
   }
 };
+
+}  // namespace
+
+namespace {
+
+// The worlds of one render, as handed to the plug-in.
+void beginRender(EffectInstance::Impl& h, const Image& input, Image& output, PF_PixelFormat inputFormat) {
+  h.inputBlock.rearm(), h.outputBlock.rearm();
+  h.inputWorld = h.describeWorld(input.world());
+  h.outputWorld = h.describeWorld(output.world());
+  h.layerWidth = input.width(), h.layerHeight = input.height();
+  h.registerWorld(h.inputWorld, input.depth(), inputFormat);
+  h.registerWorld(h.outputWorld, output.depth(), pixelFormatOf(output.depth()));
+}
+
+void watchRenderWorlds(EffectInstance::Impl& h, PixelDepth depth) {
+  if (!h.boundaryChecks) return;
+  h.watch.watchGuarded("input world", h.inputBlock);
+  h.watch.watchGuarded("output world", h.outputBlock);
+  h.watchPixels("input pixels", h.inputWorld, depth, true);
+  h.watchPixels("output pixels", h.outputWorld, depth, false);
+}
 
 }  // namespace
 
 PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
   requireMatchingOutput(input, output);
   Impl& h = *impl_;
-  h.inputWorld = input.world();
-  h.outputWorld = output.world();
   RenderScope scope{h};
-  const PF_PixelFormat truth = pixelFormatOf(input.depth());
-  h.registerWorld(h.inputWorld, input.depth(), h.offeredFormat ? h.offeredFormat : truth);
-  h.registerWorld(h.outputWorld, output.depth(), truth);
+  beginRender(h, input, output, h.offeredFormat ? h.offeredFormat : pixelFormatOf(input.depth()));
   h.layersOut = 0;
 
   PF_RenderRequest request{};
   request.rect = {0, 0, input.width(), input.height()};
   request.channel_mask = 0xF;
   if (h.haveRequest) request = h.request;
+  const void* const unusedPointer = h.boundaryChecks ? kPoisonPointer : nullptr;
 
-  PF_PreRenderInput preIn{};
-  preIn.output_request = request;
-  preIn.bitdepth = bitDepth(input.depth());
-  PF_PreRenderOutput preOut{};
-  preOut.result_rect = h.resultRect;
-  preOut.max_result_rect = h.maxResultRect;
-  PF_PreRenderCallbacks preCb{checkoutLayer};
-  PF_PreRenderExtra preExtra{&preIn, &preOut, &preCb};
-  PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &preExtra);
-  h.lastPreRender = preOut;
-  auto handle = static_cast<PF_Handle>(preOut.pre_render_data);
+  Guarded<PF_PreRenderInput> preIn;
+  preIn.value.output_request = request;
+  preIn.value.bitdepth = bitDepth(input.depth());
+  preIn.value.gpu_data = unusedPointer;
+  Guarded<PF_PreRenderOutput> preOut;
+  preOut.value.result_rect = h.resultRect;
+  preOut.value.max_result_rect = h.maxResultRect;
+  Guarded<PF_PreRenderCallbacks> preCb;
+  preCb.value.checkout_layer = checkoutLayer;
+  QZ_UNEXPECTED(preCb.value, GuidMixInPtr);
+  Guarded<PF_PreRenderExtra> preExtra;
+  preExtra.value = {&preIn.value, &preOut.value, &preCb.value};
+  if (h.boundaryChecks) {
+    h.watch.watchGuarded("PF_PreRenderExtra", preExtra);
+    h.watch.watchGuarded("PF_PreRenderInput", preIn);
+    h.watch.watchGuarded("PF_PreRenderCallbacks", preCb);
+    // What pre-render reports: the rectangles, solid, flags and its data.
+    h.watch.watchGuarded("PF_PreRenderOutput", preOut,
+                         {{0, offsetof(PF_PreRenderOutput, solid) + 1},
+                          {offsetof(PF_PreRenderOutput, flags), sizeof(PF_PreRenderOutput)}});
+  }
+  PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &preExtra.value);
+  h.lastPreRender = preOut.value;
+  auto handle = static_cast<PF_Handle>(preOut.value.pre_render_data);
   if (!err) {
-    PF_SmartRenderInput renderIn{};
-    renderIn.output_request = request;
-    renderIn.bitdepth = preIn.bitdepth;
-    renderIn.pre_render_data = preOut.pre_render_data;
-    PF_SmartRenderCallbacks renderCb{checkoutLayerPixels, checkinLayerPixels, checkoutOutput};
-    PF_SmartRenderExtra renderExtra{&renderIn, &renderCb};
-    err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_RENDER, nullptr, nullptr, &renderExtra);
+    Guarded<PF_SmartRenderInput> renderIn;
+    renderIn.value.output_request = request;
+    renderIn.value.bitdepth = preIn.value.bitdepth;
+    renderIn.value.pre_render_data = preOut.value.pre_render_data;
+    renderIn.value.gpu_data = unusedPointer;
+    Guarded<PF_SmartRenderCallbacks> renderCb;
+    renderCb.value = {checkoutLayerPixels, checkinLayerPixels, checkoutOutput};
+    Guarded<PF_SmartRenderExtra> renderExtra;
+    renderExtra.value = {&renderIn.value, &renderCb.value};
+    if (h.boundaryChecks) {
+      h.watch.watchGuarded("PF_SmartRenderExtra", renderExtra);
+      h.watch.watchGuarded("PF_SmartRenderInput", renderIn);
+      h.watch.watchGuarded("PF_SmartRenderCallbacks", renderCb);
+      watchRenderWorlds(h, input.depth());
+    }
+    err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_RENDER, nullptr, nullptr, &renderExtra.value);
   }
   // The host owns the pre-render data and disposes of it after the render.
   if (handle) h.handles.erase(handle);
@@ -266,17 +416,21 @@ PF_Err EffectInstance::legacyRender(const Image& input, Image& output) {
   requireMatchingOutput(input, output);
   if (input.depth() == PixelDepth::F32) throw HostError("the single-call render works at 8 and 16 bits only");
   Impl& h = *impl_;
-  h.inputWorld = input.world();
-  h.outputWorld = output.world();
   RenderScope scope{h};
-  h.registerWorld(h.inputWorld, input.depth(), pixelFormatOf(input.depth()));
-  h.registerWorld(h.outputWorld, output.depth(), pixelFormatOf(output.depth()));
-  std::vector<PF_ParamDef> defs;
-  defs.reserve(h.params.size());
-  for (const auto& p : h.params) defs.push_back(p->def);
-  defs[0].u.ld = h.inputWorld;
+  beginRender(h, input, output, pixelFormatOf(input.depth()));
+  std::vector<std::unique_ptr<Guarded<PF_ParamDef>>> defs;
   std::vector<PF_ParamDef*> pointers;
-  for (auto& d : defs) pointers.push_back(&d);
+  for (const auto& p : h.params) {
+    defs.push_back(std::make_unique<Guarded<PF_ParamDef>>());
+    defs.back()->value = p->def;
+    pointers.push_back(&defs.back()->value);
+  }
+  defs[0]->value.u.ld = h.inputWorld;
+  if (h.boundaryChecks) {
+    for (std::size_t i = 0; i < defs.size(); ++i) h.watch.watchGuarded("parameter " + std::to_string(i), *defs[i]);
+    h.watch.watch("parameter array", pointers.data(), pointers.size() * sizeof(PF_ParamDef*));
+    watchRenderWorlds(h, input.depth());
+  }
   return callEntry(h, plugin_->entry(), PF_Cmd_RENDER, pointers.data(), &h.outputWorld, nullptr);
 }
 

@@ -59,6 +59,11 @@ std::uint32_t word(std::span<const std::uint8_t> data, std::string_view key) {
          (std::uint32_t(data[3]) << 24);
 }
 
+PiplInfo::Version versionPair(std::span<const std::uint8_t> data, std::string_view key) {
+  if (data.size() != 4) throw PiplError("PiPL property '" + std::string(key) + "' must hold 4 bytes");
+  return {static_cast<std::uint16_t>(data[0] | (data[1] << 8)), static_cast<std::uint16_t>(data[2] | (data[3] << 8))};
+}
+
 }  // namespace
 
 PiplInfo parsePipl(std::span<const std::uint8_t> bytes) {
@@ -81,8 +86,8 @@ PiplInfo parsePipl(std::span<const std::uint8_t> bytes) {
     else if (key == code("name")) info.name = pascalString(data, keyText), seen[Name] = true;
     else if (key == code("catg")) info.category = pascalString(data, keyText), seen[Catg] = true;
     else if (key == code("8664")) info.entryPoint = cString(data, keyText), seen[Entry] = true;
-    else if (key == code("ePVR")) info.piplVersion = word(data, keyText), seen[PVer] = true;
-    else if (key == code("eSVR")) info.specVersion = word(data, keyText), seen[SVer] = true;
+    else if (key == code("ePVR")) info.piplVersion = versionPair(data, keyText), seen[PVer] = true;
+    else if (key == code("eSVR")) info.specVersion = versionPair(data, keyText), seen[SVer] = true;
     else if (key == code("eVER")) info.effectVersion = word(data, keyText), seen[EVer] = true;
     else if (key == code("eGLO")) info.outFlags = word(data, keyText), seen[Glo] = true;
     else if (key == code("eGL2")) info.outFlags2 = word(data, keyText), seen[Gl2] = true;

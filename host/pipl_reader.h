@@ -18,8 +18,13 @@ struct PiplInfo {
   std::string category;
   std::string entryPoint;
   std::string matchName;
-  std::uint32_t piplVersion = 0;  // (major << 16) | minor
-  std::uint32_t specVersion = 0;
+  // Version pairs, stored as two 16-bit values, major first.
+  struct Version {
+    std::uint16_t major = 0, minor = 0;
+    bool operator==(const Version&) const = default;
+  };
+  Version piplVersion;
+  Version specVersion;
   std::uint32_t effectVersion = 0;
   std::uint32_t outFlags = 0;
   std::uint32_t outFlags2 = 0;

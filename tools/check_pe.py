@@ -109,6 +109,18 @@ def check_common(pe):
     assert not others, "needs libraries that are not part of Windows: %s" % ", ".join(others)
 
 
+def pipl_property(pipl, key):
+    """The data of one PiPL property; keys are stored as little-endian codes."""
+    count = struct.unpack_from("<I", pipl, 6)[0]
+    at = 10
+    for _ in range(count):
+        stored, length = pipl[at + 4:at + 8], struct.unpack_from("<I", pipl, at + 12)[0]
+        if stored == key.encode()[::-1]:
+            return pipl[at + 16:at + 16 + length]
+        at += 16 + (length + 3) // 4 * 4
+    raise AssertionError("PiPL has no %s property" % key)
+
+
 def main(args):
     failures = 0
     programs = []
@@ -131,6 +143,9 @@ def main(args):
             pipl = pe.resource("PIPL", 16000, 1033)
             assert pipl == rc_bytes(rc), "PIPL resource differs from the generated PiPL"
             assert pipl[:2] == b"\x01\x00" and len(pipl) in (294, 302, 310, 318), "PiPL size %d" % len(pipl)
+            # Two 16-bit values, major first, as the host reads them.
+            assert pipl_property(pipl, "ePVR") == b"\x02\x00\x00\x00", "ePVR is not version 2.0"
+            assert pipl_property(pipl, "eSVR") == b"\x0d\x00\x14\x00", "eSVR is not spec version 13.20"
             print("ok   %s (%d-byte PiPL)" % (plugin, len(pipl)))
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1

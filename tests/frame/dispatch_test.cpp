@@ -1,5 +1,6 @@
 // The commands the frame answers itself.
 #include <cstring>
+#include <set>
 
 #include "tests/support/test_support.h"
 
@@ -31,14 +32,23 @@ TEST(Dispatch, GlobalSetupWritesVersionAndFlagsOnly) {
   EXPECT_EQ(std::memcmp(&out, &want, sizeof out), 0);
 }
 
+// Every command number the frame does not handle, the host's dynamic-flags query
+// (18) among them, succeeds and touches nothing, in every plug-in.
 TEST(Dispatch, UnlistedCommandsSucceedAndLeaveOutDataUntouched) {
-  EffectInstance effect(qz::test::plugin("Scroll"));
-  PF_OutData& out = effect.outData();
-  std::memset(&out, 0xC3, sizeof out);
-  const PF_OutData before = out;
-  for (PF_Cmd cmd : {2, 3, 5, 6, 7, 8, 9, 10, 12, 13, 20, 22, 25, 30, 31, 100, -1}) {
-    EXPECT_EQ(effect.send(cmd), PF_Err_NONE) << "command " << cmd;
-    EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0) << "command " << cmd;
+  const std::set<PF_Cmd> handled = {PF_Cmd_ABOUT, PF_Cmd_GLOBAL_SETUP, PF_Cmd_PARAMS_SETUP, PF_Cmd_RENDER,
+                                    PF_Cmd_SMART_PRE_RENDER, PF_Cmd_SMART_RENDER};
+  for (const char* name : qz::test::kEffects) {
+    auto effect = qz::test::openEffect(name);
+    PF_OutData& out = effect->outData();
+    std::memset(&out, 0xC3, sizeof out);
+    const PF_OutData before = out;
+    for (PF_Cmd cmd = 0; cmd <= 40; ++cmd) {
+      if (handled.count(cmd)) continue;
+      EXPECT_EQ(effect->send(cmd), PF_Err_NONE) << name << " command " << cmd;
+      EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0) << name << " command " << cmd;
+    }
+    for (PF_Cmd cmd : {100, -1}) EXPECT_EQ(effect->send(cmd), PF_Err_NONE) << name << " command " << cmd;
+    EXPECT_TRUE(qz::test::noLeaks(*effect)) << name;
   }
 }
 

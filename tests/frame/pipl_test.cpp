@@ -44,8 +44,8 @@ TEST(Pipl, ScrollBytesInFull) {
   prop("catg", pascal("-+-QZ Effects-+-", 20), 20);
   std::vector<std::uint8_t> entry{'E', 'n', 't', 'r', 'y', 'P', 'o', 'i', 'n', 't', 'F', 'u', 'n', 'c', 0, 0};
   prop("8664", entry, 16);
-  prop("ePVR", hex({0x00, 0x00, 0x02, 0x00}), 4);
-  prop("eSVR", hex({0x14, 0x00, 0x0D, 0x00}), 4);
+  prop("ePVR", hex({0x02, 0x00, 0x00, 0x00}), 4);
+  prop("eSVR", hex({0x0D, 0x00, 0x14, 0x00}), 4);
   prop("eVER", hex({0x01, 0x00, 0x18, 0x00}), 4);
   prop("eINF", hex({0, 0, 0, 0}), 2);
   prop("eGLO", hex({0x40, 0x06, 0x00, 0x02}), 4);
@@ -102,8 +102,8 @@ TEST(Pipl, ReaderRoundTripsEveryName) {
   EXPECT_EQ(info.matchName, "QZ_BandingReducer_01_");
   EXPECT_EQ(info.category, "-+-QZ Effects-+-");
   EXPECT_EQ(info.entryPoint, "EntryPointFunc");
-  EXPECT_EQ(info.piplVersion, (2u << 16) | 0u);
-  EXPECT_EQ(info.specVersion, (13u << 16) | 20u);
+  EXPECT_EQ(info.piplVersion, (qz::host::PiplInfo::Version{2, 0}));
+  EXPECT_EQ(info.specVersion, (qz::host::PiplInfo::Version{13, 20}));
   EXPECT_EQ(info.effectVersion, 0x00180001u);
   EXPECT_EQ(info.outFlags, 0x02000640u);
   EXPECT_EQ(info.outFlags2, 0x00001449u);

@@ -18,9 +18,11 @@ class HostServices : public ::testing::Test {
   template <class Suite>
   const Suite& suite(const char* name, A_long version) {
     const void* s = nullptr;
-    EXPECT_EQ(impl->basic.AcquireSuite(name, version, &s), 0) << name;
+    EXPECT_EQ(impl->basic.value.AcquireSuite(name, version, &s), 0) << name;
     return *static_cast<const Suite*>(s);
   }
+  // The effect reference the host hands out: its own state.
+  PF_ProgPtr ref() const { return reinterpret_cast<PF_ProgPtr>(impl); }
   std::unique_ptr<EffectInstance> effect;
   EffectInstance::Impl* impl = nullptr;
   std::unique_ptr<CallScope> scope;
@@ -59,7 +61,7 @@ TEST_F(HostServices, ColourParametersHaveTheirFloatFormAsCOver255) {
   PF_ParamDef def{};
   def.u.cd.value = {51, 255, 0, 128};
   PF_PixelFloat fp{};
-  ASSERT_EQ(s.PF_GetFloatingPointColorFromColorDef(impl, &def, &fp), PF_Err_NONE);
+  ASSERT_EQ(s.PF_GetFloatingPointColorFromColorDef(ref(), &def, &fp), PF_Err_NONE);
   EXPECT_EQ(fp, (PF_PixelFloat{51 / 255.0f, 1.0f, 0.0f, 128 / 255.0f}));
 }
 
@@ -74,15 +76,15 @@ TEST_F(HostServices, SamplingWholeFractionalAndOutside) {
   PF_SampPB pb{};
   pb.src = &image.world();
   PF_Pixel8 p{};
-  s.subpixel_sample(impl, 1 << 16, 1 << 16, &pb, &p);
+  s.subpixel_sample(ref(), 1 << 16, 1 << 16, &pb, &p);
   EXPECT_EQ(p, (PF_Pixel8{255, 201, 0, 0}));
-  s.subpixel_sample(impl, -1 << 16, 0, &pb, &p);
+  s.subpixel_sample(ref(), -1 << 16, 0, &pb, &p);
   EXPECT_EQ(p, (PF_Pixel8{0, 0, 0, 0}));
-  s.subpixel_sample(impl, 2 << 16, 0, &pb, &p);
+  s.subpixel_sample(ref(), 2 << 16, 0, &pb, &p);
   EXPECT_EQ(p, (PF_Pixel8{0, 0, 0, 0}));
-  s.subpixel_sample(impl, 1 << 15, 0, &pb, &p);  // halfway between 100 and 200
+  s.subpixel_sample(ref(), 1 << 15, 0, &pb, &p);  // halfway between 100 and 200
   EXPECT_EQ(p, (PF_Pixel8{255, 150, 0, 0}));
-  s.subpixel_sample(impl, (1 << 16) + (1 << 15), 0, &pb, &p);  // halfway to the transparent outside
+  s.subpixel_sample(ref(), (1 << 16) + (1 << 15), 0, &pb, &p);  // halfway to the transparent outside
   EXPECT_EQ(p, (PF_Pixel8{128, 100, 0, 0}));
 }
 
@@ -93,20 +95,20 @@ TEST_F(HostServices, CopyMovesARectangleAndRefusesMismatches) {
   for (auto* i : {&from, &to}) impl->registerWorld(i->world(), PixelDepth::U16, PF_PixelFormat_ARGB64);
   impl->registerWorld(other.world(), PixelDepth::U8, PF_PixelFormat_ARGB32);
   PF_Rect src{1, 1, 4, 3}, dst{2, 0, 5, 2};
-  ASSERT_EQ(impl->utils.copy(impl, &from.world(), &to.world(), &src, &dst), PF_Err_NONE);
+  ASSERT_EQ(impl->utils.value.copy(ref(), &from.world(), &to.world(), &src, &dst), PF_Err_NONE);
   EXPECT_EQ(to.at<PF_Pixel16>(2, 0), from.at<PF_Pixel16>(1, 1));
   EXPECT_EQ(to.at<PF_Pixel16>(4, 1), from.at<PF_Pixel16>(3, 2));
   EXPECT_EQ(to.at<PF_Pixel16>(1, 0), (PF_Pixel16{0, 0, 0, 0}));
   const Image before = to;
   PF_Rect bigger{0, 0, 7, 4}, uneven{0, 0, 2, 2};
-  EXPECT_NE(impl->utils.copy(impl, &from.world(), &to.world(), &bigger, &bigger), PF_Err_NONE);
-  EXPECT_NE(impl->utils.copy(impl, &from.world(), &to.world(), &src, &uneven), PF_Err_NONE);
-  EXPECT_NE(impl->utils.copy(impl, &from.world(), &other.world(), nullptr, nullptr), PF_Err_NONE);
+  EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &to.world(), &bigger, &bigger), PF_Err_NONE);
+  EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &to.world(), &src, &uneven), PF_Err_NONE);
+  EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &other.world(), nullptr, nullptr), PF_Err_NONE);
   EXPECT_TRUE(to.samePixels(before));
 }
 
 TEST_F(HostServices, LeaksAreReportedAndClearedByRelease) {
-  const auto& handles = suite<PF_HandleSuite2>(kPFHandleSuite, 2);
+  const auto& handles = suite<PF_HandleSuite1>(kPFHandleSuite, 2);
   const auto& worlds = suite<AEGP_WorldSuite2>(kAEGPWorldSuite, 2);
   PF_Handle h = handles.host_new_handle(16);
   ASSERT_NE(h, nullptr);
@@ -125,8 +127,8 @@ TEST_F(HostServices, LeaksAreReportedAndClearedByRelease) {
   handles.host_unlock_handle(h);
   handles.host_dispose_handle(h);
   EXPECT_EQ(worlds.AEGP_Dispose(w), PF_Err_NONE);
-  impl->basic.ReleaseSuite(kPFHandleSuite, 2);
-  impl->basic.ReleaseSuite(kAEGPWorldSuite, 2);
+  impl->basic.value.ReleaseSuite(kPFHandleSuite, 2);
+  impl->basic.value.ReleaseSuite(kAEGPWorldSuite, 2);
   EXPECT_FALSE(effect->leaks().any()) << effect->leaks().describe();
 }
 
@@ -140,15 +142,15 @@ TEST_F(HostServices, FaultPlanFailsExactlyTheKthUse) {
   EXPECT_EQ(worlds.AEGP_New(1, AEGP_WorldType_8, 1, 1, &c), PF_Err_NONE);
   worlds.AEGP_Dispose(a);
   worlds.AEGP_Dispose(c);
-  impl->basic.ReleaseSuite(kAEGPWorldSuite, 2);
+  impl->basic.value.ReleaseSuite(kAEGPWorldSuite, 2);
   EXPECT_EQ(effect->log().count(Service::AegpNew), 3);
 }
 
 TEST_F(HostServices, UnknownSuitesAndVersionsAreRefused) {
   const void* s = reinterpret_cast<const void*>(1);
-  EXPECT_NE(impl->basic.AcquireSuite("No Such Suite", 1, &s), 0);
+  EXPECT_NE(impl->basic.value.AcquireSuite("No Such Suite", 1, &s), 0);
   EXPECT_EQ(s, nullptr);
-  EXPECT_NE(impl->basic.AcquireSuite(kPFHandleSuite, 1, &s), 0);
+  EXPECT_NE(impl->basic.value.AcquireSuite(kPFHandleSuite, 1, &s), 0);
   EXPECT_FALSE(effect->leaks().any());
 }
 

@@ -57,8 +57,15 @@ host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned
 
 ::testing::AssertionResult noLeaks(const host::EffectInstance& effect) {
   const auto leaks = effect.leaks();
-  if (!leaks.any()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << leaks.describe();
+  const auto unexpected = effect.log().of(host::Service::Unexpected);
+  const auto& faults = effect.boundaryFaults();
+  if (!leaks.any() && unexpected.empty() && faults.empty() &&
+      effect.log().count(host::Service::Unexpected) == 0)
+    return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << leaks.describe();
+  for (const auto& c : unexpected) failure << "; " << c.what;
+  for (const auto& f : faults) failure << "; " << f;
+  return failure;
 }
 
 host::Image render(host::EffectInstance& effect, const host::Image& input, bool legacy) {

@@ -12,6 +12,11 @@
 
 namespace qz::test {
 
+// The short names of the twelve effects.
+inline constexpr const char* kEffects[] = {"Smoothing", "Diffusion", "Gradation",    "PseudoShading",
+                                           "ColorChange", "Keying",  "NoiseCut",     "ExpandRegion",
+                                           "BandingReducer", "CustomMask", "Scroll", "Blur"};
+
 // The built plug-in QZ_<name> (cached: each is loaded once per test program).
 std::shared_ptr<host::Plugin> plugin(const std::string& name);
 // A fresh instance of it, set up (global and parameter setup done).
@@ -48,7 +53,8 @@ host::Image makeImage(int width, int height, F f, int padding = host::Image::kDe
 // A deterministic, varied test picture at any depth.
 host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned seed = 1);
 
-// Leaks left by the last command, as a test failure message.
+// Leaks left by the last command, calls of host entries no plug-in should call and
+// writes outside what a plug-in may write, as a test failure message.
 ::testing::AssertionResult noLeaks(const host::EffectInstance& effect);
 
 // Renders the input through the effect (smart, or legacy), expecting success and no leaks.
