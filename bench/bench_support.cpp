@@ -1,5 +1,7 @@
 #include "bench/bench_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -49,14 +51,32 @@ host::Image flatFrame(int width, int height) {
 
 void renderLoop(benchmark::State& state, host::EffectInstance& effect, const host::Image& input) {
   host::Image output(input.width(), input.height(), input.depth());
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   for (auto _ : state) {
     if (effect.smartRender(input, output) != PF_Err_NONE) {
       state.SkipWithError("render failed");
-      break;
+      return;
     }
     benchmark::DoNotOptimize(output.rowData(0));
   }
+  const double perRender = std::chrono::duration<double>(Clock::now() - start).count() /
+                           double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.SetItemsProcessed(state.iterations() * int64_t(input.width()) * input.height());
+  // In the compositing host the blur, sampling, copies and scratch worlds are the
+  // host's: a few more renders with the host's services timed tell how much of a
+  // render is the effect's own work, which is what compositors wait for.
+  constexpr int kTimedRenders = 2;
+  effect.log().clearTimes();
+  effect.log().setTimed(true);
+  const auto timedStart = Clock::now();
+  for (int i = 0; i < kTimedRenders; ++i) effect.smartRender(input, output);
+  const double timed = std::chrono::duration<double>(Clock::now() - timedStart).count();
+  effect.log().setTimed(false);
+  const double host = std::chrono::duration<double>(effect.log().hostTime()).count();
+  const double share = timed > 0 ? std::clamp(host / timed, 0.0, 1.0) : 0.0;
+  state.counters["host_share"] = share;
+  state.counters["own_ms"] = perRender * (1 - share) * 1e3;
 }
 
 }  // namespace qz::bench

@@ -14,6 +14,12 @@ const char* serviceName(Service s) {
   return i >= 0 && i < static_cast<int>(Service::Count) ? names[i] : "?";
 }
 
+std::chrono::nanoseconds CallLog::hostTime() const {
+  std::chrono::nanoseconds sum{};
+  for (const auto& t : time_) sum += t;
+  return sum;
+}
+
 std::vector<Call> CallLog::of(Service s) const {
   std::vector<Call> out;
   for (const auto& c : calls_)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,10 +70,39 @@ class CallLog {
   // Counting stays on; the per-call records can be switched off for long renders.
   void setDetailed(bool on) { detailed_ = on; }
 
+  // Time spent inside the host's services that do pixel or memory work, kept
+  // only when asked: what a render costs beyond it is the plug-in's own work.
+  void setTimed(bool on) { timed_ = on; }
+  bool timed() const { return timed_; }
+  void addTime(Service s, std::chrono::nanoseconds t) { time_[static_cast<int>(s)] += t; }
+  std::chrono::nanoseconds time(Service s) const { return time_[static_cast<int>(s)]; }
+  std::chrono::nanoseconds hostTime() const;
+  void clearTimes() { time_.fill({}); }
+
  private:
   std::vector<Call> calls_;
   std::array<int, static_cast<int>(Service::Count)> counts_{};
+  std::array<std::chrono::nanoseconds, static_cast<int>(Service::Count)> time_{};
   bool detailed_ = true;
+  bool timed_ = false;
+};
+
+// Adds the time of one service call to the log, when the log keeps times.
+class ServiceTimer {
+ public:
+  ServiceTimer(CallLog& log, Service s) : log_(log.timed() ? &log : nullptr), service_(s) {
+    if (log_) start_ = std::chrono::steady_clock::now();
+  }
+  ~ServiceTimer() {
+    if (log_) log_->addTime(service_, std::chrono::steady_clock::now() - start_);
+  }
+  ServiceTimer(const ServiceTimer&) = delete;
+  ServiceTimer& operator=(const ServiceTimer&) = delete;
+
+ private:
+  CallLog* log_;
+  Service service_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 // Makes the k-th use (1-based, counted from when the plan is set) of a service fail.

@@ -21,6 +21,7 @@ EffectInstance::Impl& host() { return *tCurrent; }
 
 PF_Handle newHandle(A_HandleSize size) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::NewHandle);
   h.record(Service::NewHandle);
   if (h.failing(Service::NewHandle) || size > (A_HandleSize(1) << 32)) return nullptr;
   auto block = std::make_unique<HandleBlock>();
@@ -51,6 +52,7 @@ void unlockHandle(PF_Handle handle) {
 
 void disposeHandle(PF_Handle handle) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::DisposeHandle);
   h.record(Service::DisposeHandle);
   h.handles.erase(handle);
 }
@@ -132,6 +134,7 @@ const AEGP_UtilitySuite3 kUtilitySuite = makeUtilitySuite();
 
 A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, AEGP_WorldH* world) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::AegpNew);
   Call c{Service::AegpNew};
   c.width = width, c.height = height, c.worldType = type;
   h.log.add(c);
@@ -154,6 +157,7 @@ A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, A
 
 A_Err aegpDispose(AEGP_WorldH world) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::AegpDispose);
   h.record(Service::AegpDispose);
   auto it = h.scratch.find(world);
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
@@ -174,6 +178,7 @@ A_Err aegpFillOut(AEGP_WorldH world, PF_EffectWorld* pf) {
 
 A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_WorldH world) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::AegpFastBlur);
   Call c{Service::AegpFastBlur};
   c.radius = radius, c.mode = mode, c.quality = quality;
   h.log.add(c);
@@ -288,6 +293,7 @@ PF_Err addParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def) {
 
 PF_Err copy(PF_ProgPtr, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* srcRect, PF_Rect* dstRect) {
   auto& h = host();
+  ServiceTimer timer(h.log, Service::Copy);
   h.record(Service::Copy);
   if (h.failing(Service::Copy)) return kInjectedFault;
   return copyRect(h, src, dst, srcRect, dstRect);

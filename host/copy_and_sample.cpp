@@ -70,6 +70,7 @@ struct Channels<PF_PixelFloat> {
 template <class Pixel>
 PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
   auto& h = *currentInstance();
+  ServiceTimer timer(h.log, Service::Sample);
   Call c{Service::Sample};
   c.x = x, c.y = y;
   h.log.add(c);

@@ -174,3 +174,26 @@ TEST(Loading, ExportsOnlyTheEntryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The benchmarks split a render into the host's services and the effect's own
+// work; the split is only as good as the times the log keeps.
+TEST(HostServiceTimes, KeptOnlyWhenAskedAndOnlyForServicesThatRan) {
+  auto effect = qz::test::openEffect("Blur");
+  effect->setSlider(1, 8);
+  const Image input = qz::test::patternImage(64, 48, PixelDepth::U8);
+  qz::test::render(*effect, input);
+  EXPECT_EQ(effect->log().hostTime().count(), 0) << "nothing timed unless asked";
+  effect->log().setTimed(true);
+  qz::test::render(*effect, input);
+  EXPECT_GT(effect->log().time(Service::AegpFastBlur).count(), 0);
+  EXPECT_EQ(effect->log().time(Service::Sample).count(), 0) << "Blur samples nothing";
+  EXPECT_EQ(effect->log().hostTime(), effect->log().time(Service::AegpFastBlur) + effect->log().time(Service::Copy) +
+                                          effect->log().time(Service::AegpNew) +
+                                          effect->log().time(Service::AegpDispose) +
+                                          effect->log().time(Service::NewHandle) +
+                                          effect->log().time(Service::DisposeHandle));
+}
+
+}  // namespace
