@@ -3,7 +3,7 @@
 # files and name every one, it holds the build's twelve plug-ins, each still a
 # proper plug-in with its PiPL and version resource, and its qzfx.exe renders
 # under wine with the plug-ins beside it. The Debian package: extracted, its qzfx
-# finds its own plug-ins without QZ_PLUGIN_PATH. Both render the frame the build
+# finds its own plug-ins without QZ_PLUGIN_PATH. Both render the frames the build
 # tree's qzfx renders, byte for byte.
 # Usage: package_test.sh SOURCE_DIR DEFAULT_BUILD_DIR VERSION
 # Uses the packages in out/packages (tools/package.sh), making them if missing.
@@ -22,16 +22,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "packages: $*" >&2; exit 1; }
 
-# One frame through every effect: the mask first, so that the effects after it
-# have soft edges, gradients and colours to work on.
-chain=(--effect CustomMask)
+# Two frames that every effect renders into: a chain of all but CustomMask,
+# which draws a silhouette and so would leave the others little to show, and
+# CustomMask alone. BandingReducer's dither is random by design (seeds taken in
+# whatever order its workers start), so it runs with dither strength 0, the
+# setting that renders the same every time.
+chain=()
+effects=0
 while read -r short _; do
-  [ "$short" = CustomMask ] || chain+=(--effect "$short")
+  effects=$((effects + 1))
+  case $short in
+    CustomMask) ;;
+    BandingReducer) chain+=(--effect "$short" --set 4=0) ;;
+    *) chain+=(--effect "$short") ;;
+  esac
 done < <("$build/cli/qzfx" list)
-[ ${#chain[@]} -eq 24 ] || fail "the build tree lists $((${#chain[@]} / 2)) effects, not 12"
+[ "$effects" -eq 12 ] || fail "the build tree lists $effects effects, not 12"
+# render NAME QZFX...: the two frames, as NAME-chain.png and NAME-mask.png.
+render() {
+  local name=$1
+  shift
+  "$@" render artwork.png "$name-chain.png" "${chain[@]}" --quiet
+  "$@" render CustomMask artwork.png "$name-mask.png" --quiet
+}
+same_as_build() { cmp "expected-chain.png" "$1-chain.png" && cmp "expected-mask.png" "$1-mask.png"; }
 cp "$root/samples/artwork.png" "$work/artwork.png"
 cd "$work"
-"$build/cli/qzfx" render artwork.png expected.png "${chain[@]}" --quiet
+render expected "$build/cli/qzfx"
 
 echo "--- $zip"
 mkdir zip
@@ -48,12 +65,12 @@ for aex in "zip/Plug-ins/QZ Effects"/*.aex; do
   pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)")
 done
 python3 "$root/tools/check_pe.py" "${pe_args[@]}"
-QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" zip/qzfx.exe render artwork.png windows.png "${chain[@]}" --quiet
-cmp expected.png windows.png || fail "qzfx.exe from the archive renders another frame"
+render windows env QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" zip/qzfx.exe
+same_as_build windows || fail "qzfx.exe from the archive renders other frames"
 
 echo "--- $deb"
 dpkg-deb -x "$deb" deb
-deb/usr/bin/qzfx render artwork.png linux.png "${chain[@]}" --quiet
-cmp expected.png linux.png || fail "qzfx from the Debian package renders another frame"
+render linux deb/usr/bin/qzfx
+same_as_build linux || fail "qzfx from the Debian package renders other frames"
 deb/usr/bin/qzfx --version | grep -qx "qzfx $version\( (commit [0-9a-f]*\(-dirty\)\?)\)\?" || fail "--version: $(deb/usr/bin/qzfx --version)"
 echo "packages: all checks passed"
