@@ -13,6 +13,9 @@ if(WIN32)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION ${QZ_INSTALL_DOCDIR})
+  # Last of all install rules (this file is included after every subfolder), so
+  # the sums cover every file the install wrote, as stripped by CPack.
+  install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/QzChecksums.cmake)
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QZ_INSTALL_DOCDIR})
   # The man page is the README's qzfx section.
@@ -27,12 +30,6 @@ else()
   install(FILES ${qzfx_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-if(WIN32)
-  # Last of all install rules (this file is included after every subfolder), so
-  # the sums cover every file the install wrote, as stripped by CPack.
-  install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/QzChecksums.cmake)
-endif()
-
 set(CPACK_PACKAGE_NAME QZEffects)
 set(CPACK_PACKAGE_VENDOR "QZ Effects developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Twelve image effects for flat-colour animation artwork")
@@ -41,7 +38,6 @@ Effect plug-ins for a compositing host that work on exact colours:
 anti-aliasing, glows, gradients, shading, colour replacement, keying,
 noise removal, region growth, de-banding, alpha silhouettes, shifts and blur.
 qzfx renders image files and frame sequences through them from the command line.]])
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 # The builds carry debug information; the packages do not.
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
