@@ -8,6 +8,7 @@
 #include "cli/interrupt.h"
 #include "cli/sanitizer_hooks.h"
 #include "cli/utf8_args.h"
+#include "cli/version.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"qzfx: renders image files through the QZ effects"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", qz::cli::kVersionText, "the version and the commit it was built from");
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return "qzfx: " + std::string(e.what()) + " (qzfx --help shows the usage)\n";
   });

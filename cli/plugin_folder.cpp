@@ -47,7 +47,9 @@ std::vector<fs::path> pluginFolders() {
   }
   const fs::path bin = programFolder();
   std::error_code ec;
-  for (const fs::path& candidate : {bin / "plugins", bin / ".." / "plugins"})
+  // The build tree keeps the plug-ins beside or above the program; an install
+  // keeps them where the install layout puts them, relative to the program.
+  for (const fs::path& candidate : {bin / "plugins", bin / ".." / "plugins", bin / QZ_PLUGINS_FROM_BIN})
     if (!bin.empty() && fs::is_directory(candidate, ec)) folders.push_back(candidate.lexically_normal());
   if (folders.empty())
     throw CliError("no plug-in folder: put the plug-ins in " + (bin / "plugins").string() +

@@ -1,5 +1,6 @@
 // Where qzfx looks for plug-ins: the folders named by QZ_PLUGIN_PATH, else a
-// "plugins" folder beside or above its own program.
+// "plugins" folder beside or above its own program (the build tree), and the
+// installed plug-in folder relative to the program (see QzInstallLayout.cmake).
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,7 @@
-# qz_add_effect(Name [sources...]): the plug-in QZ_<Name> from plugin.cpp of the
-# calling folder and any further sources, with the frame compiled in and
-# EntryPointFunc as its only exported symbol.
+# qz_add_effect(Name DESCRIPTION text [sources...]): the plug-in QZ_<Name> from
+# plugin.cpp of the calling folder and any further sources, with the frame
+# compiled in and EntryPointFunc as its only exported symbol, installed into the
+# plug-in folder. The description is what the Windows file's properties show.
 set(QZ_EFFECT_TARGETS "" CACHE INTERNAL "")
 set(QZ_EFFECT_NAMES "" CACHE INTERNAL "")
 
@@ -34,8 +35,14 @@ function(qz_plugin_library target plugin_source output_dir)
 endfunction()
 
 function(qz_add_effect name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "")
+  if(NOT arg_DESCRIPTION)
+    message(FATAL_ERROR "qz_add_effect(${name}): DESCRIPTION missing")
+  endif()
   set(target QZ_${name})
-  qz_plugin_library(${target} ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cpp ${QZ_PLUGIN_DIR} ${ARGN})
+  qz_plugin_library(${target} ${CMAKE_CURRENT_SOURCE_DIR}/plugin.cpp ${QZ_PLUGIN_DIR} ${arg_UNPARSED_ARGUMENTS})
+  qz_version_resource(${target} "${arg_DESCRIPTION}")
+  install(TARGETS ${target} LIBRARY DESTINATION ${QZ_INSTALL_PLUGINDIR})
   set(QZ_EFFECT_TARGETS ${QZ_EFFECT_TARGETS} ${target} CACHE INTERNAL "")
   set(QZ_EFFECT_NAMES ${QZ_EFFECT_NAMES} ${name} CACHE INTERNAL "")
 endfunction()

@@ -3,8 +3,9 @@
 EntryPointFunc, a PIPL resource 16000 in language 1033 whose bytes equal the
 PiPL the build generated for that plug-in. Plug-ins and programs: x86-64, and
 nothing imported but Windows system libraries (the compiler's runtime is
-linked in statically).
-Usage: check_pe.py [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
+linked in statically). With --version, every file also carries a VERSIONINFO
+naming the product and giving that version as its file and product version.
+Usage: check_pe.py [--version X.Y.Z] [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
 import sys
@@ -121,15 +122,39 @@ def pipl_property(pipl, key):
     raise AssertionError("PiPL has no %s property" % key)
 
 
+RT_VERSION = 16
+VERSION_SIGNATURE = struct.pack("<I", 0xFEEF04BD)
+
+
+def check_version(pe, version):
+    info = pe.resource(RT_VERSION, 1, 1033)
+    fixed = info.find(VERSION_SIGNATURE)
+    assert fixed >= 0, "VERSIONINFO has no fixed file information"
+    file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIII", info, fixed + 8)
+    major, minor, patch = (int(n) for n in version.split("."))
+    want = ((major << 16) | minor, patch << 16)
+    assert (file_ms, file_ls) == want and (product_ms, product_ls) == want, \
+        "VERSIONINFO version is not %s" % version
+    for text in ("QZ Effects", version):
+        assert text.encode("utf-16-le") in info, "VERSIONINFO lacks %r" % text
+
+
 def main(args):
     failures = 0
     programs = []
+    version = None
+    if len(args) >= 2 and args[0] == "--version":
+        version = args[1]
+        args = args[2:]
     while len(args) >= 2 and args[0] == "--program":
         programs.append(args[1])
         args = args[2:]
     for program in programs:
         try:
-            check_common(PE(program))
+            pe = PE(program)
+            check_common(pe)
+            if version:
+                check_version(pe, version)
             print("ok   %s" % program)
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1
@@ -146,6 +171,8 @@ def main(args):
             # Two 16-bit values, major first, as the host reads them.
             assert pipl_property(pipl, "ePVR") == b"\x02\x00\x00\x00", "ePVR is not version 2.0"
             assert pipl_property(pipl, "eSVR") == b"\x0d\x00\x14\x00", "eSVR is not spec version 13.20"
+            if version:
+                check_version(pe, version)
             print("ok   %s (%d-byte PiPL)" % (plugin, len(pipl)))
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1

@@ -13,6 +13,8 @@ packages=(
   libspng-dev libz-mingw-w64-dev
   # The fuzz targets: clang with its libFuzzer runtime.
   clang libclang-rt-dev
+  # The Debian package: CPack reads its dependencies with dpkg-shlibdeps from the files file(1) calls ELF.
+  dpkg-dev file
 )
 
 missing=()

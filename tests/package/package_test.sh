@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The packages as their users get them. The Windows archive: its sums match its
+# files and name every one, it holds the build's twelve plug-ins, each still a
+# proper plug-in with its PiPL and version resource, and its qzfx.exe renders
+# under wine with the plug-ins beside it. The Debian package: extracted, its qzfx
+# finds its own plug-ins without QZ_PLUGIN_PATH. Both render the frames the build
+# tree's qzfx renders, byte for byte.
+# Usage: package_test.sh SOURCE_DIR DEFAULT_BUILD_DIR VERSION
+# Uses the packages in out/packages (tools/package.sh), making them if missing.
+set -euo pipefail
+root=$1
+build=$2
+version=$3
+win64=$root/build/win64
+zip=$root/out/packages/QZEffects-$version-win64.zip
+deb=$root/out/packages/qz-effects_${version}_amd64.deb
+if [ ! -f "$zip" ] || [ ! -f "$deb" ]; then
+  "$root/tools/package.sh"
+fi
+unset QZ_PLUGIN_PATH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "packages: $*" >&2; exit 1; }
+
+# Two frames that every effect renders into: a chain of all but CustomMask,
+# which draws a silhouette and so would leave the others little to show, and
+# CustomMask alone. BandingReducer's dither is random by design (seeds taken in
+# whatever order its workers start), so it runs with dither strength 0, the
+# setting that renders the same every time.
+chain=()
+effects=0
+while read -r short _; do
+  effects=$((effects + 1))
+  case $short in
+    CustomMask) ;;
+    BandingReducer) chain+=(--effect "$short" --set 4=0) ;;
+    *) chain+=(--effect "$short") ;;
+  esac
+done < <("$build/cli/qzfx" list)
+[ "$effects" -eq 12 ] || fail "the build tree lists $effects effects, not 12"
+# render NAME QZFX...: the two frames, as NAME-chain.png and NAME-mask.png.
+render() {
+  local name=$1
+  shift
+  "$@" render artwork.png "$name-chain.png" "${chain[@]}" --quiet
+  "$@" render CustomMask artwork.png "$name-mask.png" --quiet
+}
+same_as_build() { cmp "expected-chain.png" "$1-chain.png" && cmp "expected-mask.png" "$1-mask.png"; }
+cp "$root/samples/artwork.png" "$work/artwork.png"
+cd "$work"
+render expected "$build/cli/qzfx"
+
+echo "--- $zip"
+mkdir zip
+(cd zip && cmake -E tar xf "$zip")
+(cd zip && sha256sum --quiet --strict -c SHA256SUMS.txt) || fail "sums do not match the files"
+diff <(cd zip && find . -type f ! -path ./SHA256SUMS.txt -printf '%P\n' | sort) \
+     <(sed 's/^[0-9a-f]\{64\}  //' zip/SHA256SUMS.txt | sort) || fail "SHA256SUMS.txt does not list every file"
+diff <(ls "zip/Plug-ins/QZ Effects") <(cd "$win64/plugins" && ls -- *.aex) || fail "not the build's plug-ins"
+[ -s zip/INSTALL.txt ] && [ -s zip/LICENSE.txt ] || fail "INSTALL.txt or LICENSE.txt missing"
+grep -q -- "-+-QZ Effects-+-" zip/INSTALL.txt || fail "the install note does not name the effects' category"
+pe_args=(--version "$version" --program zip/qzfx.exe)
+for aex in "zip/Plug-ins/QZ Effects"/*.aex; do
+  name=$(basename "$aex" .aex)
+  pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)")
+done
+python3 "$root/tools/check_pe.py" "${pe_args[@]}"
+render windows env QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" zip/qzfx.exe
+same_as_build windows || fail "qzfx.exe from the archive renders other frames"
+
+echo "--- $deb"
+dpkg-deb -x "$deb" deb
+render linux deb/usr/bin/qzfx
+same_as_build linux || fail "qzfx from the Debian package renders other frames"
+deb/usr/bin/qzfx --version | grep -qx "qzfx $version\( (commit [0-9a-f]*\(-dirty\)\?)\)\?" || fail "--version: $(deb/usr/bin/qzfx --version)"
+echo "packages: all checks passed"
