@@ -60,6 +60,10 @@ class CallLog {
     ++counts_[static_cast<int>(c.service)];
     if (detailed_) calls_.push_back(c);
   }
+  // Counts a call without building its record, for services called per pixel:
+  // a record is only kept when detailed.
+  void tally(Service s) { ++counts_[static_cast<int>(s)]; }
+  bool detailed() const { return detailed_; }
   const std::vector<Call>& calls() const { return calls_; }
   int count(Service s) const { return counts_[static_cast<int>(s)]; }
   std::vector<Call> of(Service s) const;

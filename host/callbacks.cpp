@@ -161,7 +161,7 @@ A_Err aegpDispose(AEGP_WorldH world) {
   h.record(Service::AegpDispose);
   auto it = h.scratch.find(world);
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
-  h.worlds.erase(it->second->world().data);
+  h.forgetWorld(it->second->world().data);
   h.scratch.erase(it);
   return PF_Err_NONE;
 }

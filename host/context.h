@@ -53,7 +53,9 @@ struct EffectInstance::Impl {
   // Live resources.
   std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles;
   std::map<std::pair<std::string, int>, int> suitesHeld;
-  std::map<const void*, KnownWorld> worlds;  // by pixel base
+  std::map<const void*, KnownWorld> worlds;  // by pixel base; changed only through register/forgetWorld
+  // The world found last: a sampler asks for the same one once per pixel.
+  mutable std::pair<const void*, const KnownWorld*> lastWorld{nullptr, nullptr};
   std::map<AEGP_WorldH, std::unique_ptr<Image>> scratch;
   int layersOut = 0;
   int nextPluginId = 1;
@@ -71,6 +73,7 @@ struct EffectInstance::Impl {
   PF_PixelFormat offeredFormat = 0;
 
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
+  void forgetWorld(const void* data);
   // A world as handed to the plug-in: the image's description, with the fields
   // no plug-in should read poisoned when the checks are on.
   PF_EffectWorld describeWorld(const PF_EffectWorld& w) const;

@@ -11,12 +11,20 @@ void EffectInstance::Impl::registerWorld(const PF_EffectWorld& w, PixelDepth dep
   worlds[w.data] = KnownWorld{depth, format, w.width, w.height, w.rowbytes};
 }
 
+void EffectInstance::Impl::forgetWorld(const void* data) {
+  worlds.erase(data);
+  lastWorld = {nullptr, nullptr};
+}
+
 const KnownWorld* EffectInstance::Impl::findWorld(const PF_EffectWorld* w) const {
   if (!w) return nullptr;
-  auto it = worlds.find(w->data);
-  if (it == worlds.end()) return nullptr;
+  if (!lastWorld.second || lastWorld.first != w->data) {
+    auto it = worlds.find(w->data);
+    if (it == worlds.end()) return nullptr;
+    lastWorld = {w->data, &it->second};
+  }
   // A world description that claims more than the host gave is not trusted.
-  const KnownWorld& k = it->second;
+  const KnownWorld& k = *lastWorld.second;
   if (w->width > k.width || w->height > k.height || w->rowbytes != k.rowbytes) return nullptr;
   return &k;
 }
@@ -71,9 +79,13 @@ template <class Pixel>
 PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
   auto& h = *currentInstance();
   ServiceTimer timer(h.log, Service::Sample);
-  Call c{Service::Sample};
-  c.x = x, c.y = y;
-  h.log.add(c);
+  if (h.log.detailed()) {
+    Call c{Service::Sample};
+    c.x = x, c.y = y;
+    h.log.add(c);
+  } else {
+    h.log.tally(Service::Sample);
+  }
   if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
   *out = Pixel{};
   if (h.failing(Service::Sample)) return PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -320,8 +320,8 @@ PF_Err checkoutOutput(PF_ProgPtr, PF_EffectWorld** output) {
 struct RenderScope {
   EffectInstance::Impl& impl;
   ~RenderScope() {
-    impl.worlds.erase(impl.inputWorld.data);
-    impl.worlds.erase(impl.outputWorld.data);
+    impl.forgetWorld(impl.inputWorld.data);
+    impl.forgetWorld(impl.outputWorld.data);
     impl.inputWorld = {};
     impl.outputWorld = {};
     impl.layerWidth = impl.layerHeight = 0;
