@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "effects/gradation/area_worlds.h"
@@ -123,8 +124,15 @@ struct Gradation {
   static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, SuiteHandler& suites,
                           AEGP_PluginID id, Extent extent, const TargetList<Pixel>& targets, const Blur& blur) {
     Regions regions(extent.width, extent.height, [&](int y, std::uint8_t* member) {
+      // Flat artwork runs in long rows of one pixel value: a pixel equal bit
+      // for bit to the one before it is decided as that one was.
       const Pixel* src = row<Pixel>(input, y);
-      for (int x = 0; x < extent.width; ++x) member[x] = src[x].alpha != 0 && targets.match(src[x]);
+      std::uint8_t decided = 0;
+      for (int x = 0; x < extent.width; ++x) {
+        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
+          decided = src[x].alpha != 0 && targets.match(src[x]);
+        member[x] = decided;
+      }
     });
     AreaWorlds worlds(suites, id, Depth<Pixel>::worldType,
                       static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
@@ -135,14 +143,24 @@ struct Gradation {
       PF_EffectWorld& world = scratch->world();
       // The area's pixels opaque in their input colour, every other pixel
       // transparent black, whatever the world held before.
-      scratch->clear();
-      for (const Regions::Point& p : regions.pixels()) {
-        const Pixel& src = row<Pixel>(input, p.y)[p.x];
-        row<Pixel>(world, p.y - area.top)[p.x - area.left] = {Depth<Pixel>::max, src.red, src.green, src.blue};
+      for (int y = area.top; y < area.bottom; ++y) {
+        const Pixel* src = row<Pixel>(input, y);
+        const std::uint8_t* taken = regions.row(y);
+        Pixel* s = row<Pixel>(world, y - area.top);
+        for (int x = area.left; x < area.right; ++x)
+          s[x - area.left] = taken[x] == Regions::kTaken
+                                 ? Pixel{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue}
+                                 : Pixel{};
       }
       if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
-      for (const Regions::Point& p : regions.pixels())
-        copyColour(row<Pixel>(world, p.y - area.top)[p.x - area.left], row<Pixel>(output, p.y)[p.x]);
+      const PixelBox own = regions.box();
+      for (int y = own.top; y < own.bottom; ++y) {
+        const std::uint8_t* taken = regions.row(y);
+        const Pixel* s = row<Pixel>(world, y - area.top);
+        Pixel* dst = row<Pixel>(output, y);
+        for (int x = own.left; x < own.right; ++x)
+          if (taken[x] == Regions::kTaken) copyColour(s[x - area.left], dst[x]);
+      }
     }
     return PF_Err_NONE;
   }

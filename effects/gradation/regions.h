@@ -46,9 +46,10 @@ class Regions {
 
   // Takes the next area; false when none is left.
   bool next() {
+    forget();
     for (; y_ < height_; ++y_, x_ = 0) {
       const std::uint8_t* r = maskRow(y_);
-      const void* found = std::memchr(r + x_, 1, static_cast<std::size_t>(width_ - x_));
+      const void* found = std::memchr(r + x_, kMember, static_cast<std::size_t>(width_ - x_));
       if (found) {
         x_ = static_cast<int>(static_cast<const std::uint8_t*>(found) - r);
         fill(x_, y_);
@@ -62,27 +63,49 @@ class Regions {
   const std::vector<Point>& pixels() const { return pixels_; }
   const PixelBox& box() const { return box_; }
 
+  // Row y of the mask: kTaken at the pixels of the area taken last, so that
+  // its box and margin can be filled and read back row by row.
+  static constexpr std::uint8_t kTaken = 2;
+  const std::uint8_t* row(int y) const { return mask_.get() + (static_cast<std::size_t>(y) + 1) * stride_ + 1; }
+
  private:
+  static constexpr std::uint8_t kMember = 1;
+
   std::uint8_t* maskRow(int y) { return mask_.get() + (static_cast<std::size_t>(y) + 1) * stride_ + 1; }
 
-  // Breadth-first from the seed: right, left, below, above. A pixel leaves the
-  // mask as it is queued, so each is queued once and the queue never holds
-  // more than the area; taking it only when it is read would queue it again
-  // from every neighbour that reached it first.
-  void fill(int seedX, int seedY) {
+  // The last area's pixels leave the mask.
+  void forget() {
+    if (pixels_.empty()) return;
+    for (int y = box_.top; y < box_.bottom; ++y) {
+      std::uint8_t* r = maskRow(y);
+      for (int x = box_.left; x < box_.right; ++x)
+        if (r[x] == kTaken) r[x] = 0;
+    }
     pixels_.clear();
+  }
+
+  // Breadth-first from the seed: right, left, below, above. A pixel is taken
+  // as it is queued, so each is queued once and the queue never holds more
+  // than the area; taking it only when it is read would queue it again from
+  // every neighbour that reached it first.
+  void fill(int seedX, int seedY) {
     box_ = {seedX, seedY, seedX + 1, seedY + 1};
-    maskRow(seedY)[seedX] = 0;
+    maskRow(seedY)[seedX] = kTaken;
     pixels_.push_back({seedX, seedY});
     const auto stride = static_cast<std::ptrdiff_t>(stride_);
+    auto take = [&](std::uint8_t& m, int x, int y) {
+      if (m != kMember) return;
+      m = kTaken;
+      pixels_.push_back({x, y});
+    };
     for (std::size_t read = 0; read < pixels_.size(); ++read) {
       const Point p = pixels_[read];
       box_.include(p.x, p.y);
       std::uint8_t* m = maskRow(p.y) + p.x;
-      if (m[1]) m[1] = 0, pixels_.push_back({p.x + 1, p.y});
-      if (m[-1]) m[-1] = 0, pixels_.push_back({p.x - 1, p.y});
-      if (m[stride]) m[stride] = 0, pixels_.push_back({p.x, p.y + 1});
-      if (m[-stride]) m[-stride] = 0, pixels_.push_back({p.x, p.y - 1});
+      take(m[1], p.x + 1, p.y);
+      take(m[-1], p.x - 1, p.y);
+      take(m[stride], p.x, p.y + 1);
+      take(m[-stride], p.x, p.y - 1);
     }
   }
 
