@@ -1,6 +1,7 @@
 // PseudoShading and Gradation on the sample artwork, and Gradation's
-// segmentation on a frame of many separate regions, where every region costs a
-// blur of the whole frame.
+// segmentation on a frame of 400 separate regions: each region is blurred on
+// its own, and compared with Gradation/8bit/1080p in the same run this shows
+// whether that costs by the region or by the pixel.
 #include "bench/bench_support.h"
 #include "samples/artwork.h"
 

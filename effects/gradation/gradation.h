@@ -4,9 +4,14 @@
 // into exactly those pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "effects/gradation/area_worlds.h"
+#include "effects/gradation/blur_area.h"
+#include "effects/gradation/pixel_box.h"
 #include "effects/gradation/regions.h"
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
@@ -66,7 +71,9 @@ struct Gradation {
     const PF_ModeFlags mode = gradationBlurMode(in->version);
 
     SuiteHandler suites(in->pica_basicP);
-    ScratchWorld scratch(suites, name, Depth<Pixel>::worldType, extent.width, extent.height);
+    AEGP_PluginID id = 0;
+    if (!registerWithAegp(suites, name, id)) return PF_Err_OUT_OF_MEMORY;
+    ScratchWorld scratch(suites, id, Depth<Pixel>::worldType, extent.width, extent.height);
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     scratch.clear();
 
@@ -74,7 +81,7 @@ struct Gradation {
       const Blur blur{p->range[j] * 1.2, mode, p->quality[j] == 1 ? PF_Quality_LO : PF_Quality_HI};
       if (!(blur.radius >= 0.001)) continue;
       const TargetList<Pixel> targets(p->target8, p->target16, p->targetFloat, p->targetChannel, j);
-      const PF_Err err = p->segmentation[j] ? blurRegions(*input, *output, scratch, extent, targets, blur)
+      const PF_Err err = p->segmentation[j] ? blurRegions(*input, *output, suites, id, extent, targets, blur)
                                             : blurChannel(*input, *output, scratch, extent, targets, blur);
       if (err) return err;
     }
@@ -110,34 +117,49 @@ struct Gradation {
   }
 
   // Each 4-connected area of target pixels in a blur of its own, so that
-  // separate areas do not tint each other.
+  // separate areas do not tint each other. Each blur is of a scratch image
+  // just large enough for its area (blur_area.h): many small areas cost what
+  // their pixels and margins cost, not a whole image each.
   template <class Pixel>
-  static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
-                          const TargetList<Pixel>& targets, const Blur& blur) {
-    Regions regions(extent.width, extent.height);
-    for (int y = 0; y < extent.height; ++y) {
+  static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, SuiteHandler& suites,
+                          AEGP_PluginID id, Extent extent, const TargetList<Pixel>& targets, const Blur& blur) {
+    Regions regions(extent.width, extent.height, [&](int y, std::uint8_t* member) {
+      // Flat artwork runs in long rows of one pixel value: a pixel equal bit
+      // for bit to the one before it is decided as that one was.
       const Pixel* src = row<Pixel>(input, y);
-      std::uint8_t* mask = regions.maskRow(y);
-      for (int x = 0; x < extent.width; ++x) mask[x] = src[x].alpha != 0 && targets.match(src[x]);
-    }
-    const std::int32_t count = regions.label();
-    for (std::int32_t l = 1; l <= count; ++l) {
-      for (int y = 0; y < extent.height; ++y) {
-        const Pixel* src = row<Pixel>(input, y);
-        const std::int32_t* label = regions.labelRow(y);
-        Pixel* s = row<Pixel>(scratch.world(), y);
-        for (int x = 0; x < extent.width; ++x) {
-          if (label[x] == l) s[x] = {Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
-          else s[x].alpha = 0;
-        }
+      std::uint8_t decided = 0;
+      for (int x = 0; x < extent.width; ++x) {
+        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
+          decided = src[x].alpha != 0 && targets.match(src[x]);
+        member[x] = decided;
       }
-      if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
-      for (int y = 0; y < extent.height; ++y) {
-        const std::int32_t* label = regions.labelRow(y);
-        const Pixel* s = row<Pixel>(scratch.world(), y);
+    });
+    AreaWorlds worlds(suites, id, Depth<Pixel>::worldType,
+                      static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
+    while (regions.next()) {
+      const PixelBox area = blurArea(regions.box(), blur.radius, blur.quality, extent.width, extent.height);
+      ScratchWorld* scratch = worlds.get(area.width(), area.height());
+      if (!scratch) return PF_Err_OUT_OF_MEMORY;
+      PF_EffectWorld& world = scratch->world();
+      // The area's pixels opaque in their input colour, every other pixel
+      // transparent black, whatever the world held before.
+      for (int y = area.top; y < area.bottom; ++y) {
+        const Pixel* src = row<Pixel>(input, y);
+        const std::uint8_t* taken = regions.row(y);
+        Pixel* s = row<Pixel>(world, y - area.top);
+        for (int x = area.left; x < area.right; ++x)
+          s[x - area.left] = taken[x] == Regions::kTaken
+                                 ? Pixel{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue}
+                                 : Pixel{};
+      }
+      if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
+      const PixelBox own = regions.box();
+      for (int y = own.top; y < own.bottom; ++y) {
+        const std::uint8_t* taken = regions.row(y);
+        const Pixel* s = row<Pixel>(world, y - area.top);
         Pixel* dst = row<Pixel>(output, y);
-        for (int x = 0; x < extent.width; ++x)
-          if (label[x] == l) copyColour(s[x], dst[x]);
+        for (int x = own.left; x < own.right; ++x)
+          if (taken[x] == Regions::kTaken) copyColour(s[x - area.left], dst[x]);
       }
     }
     return PF_Err_NONE;

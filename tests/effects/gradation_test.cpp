@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "effects/gradation/regions.h"
 #include "frame/colour.h"
 #include "host/fast_blur.h"
 #include "tests/support/test_support.h"
@@ -220,6 +224,266 @@ TEST(Gradation, SegmentationBlursEachFourConnectedAreaAlone) {
   }
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 26; ++x) EXPECT_EQ(out.at<PF_Pixel8>(x, y), want.at<PF_Pixel8>(x, y)) << x << "," << y;
+}
+
+// The 4-connected areas of `member`, numbered from 1 in no particular order;
+// 0 outside them.
+std::vector<int> areasOf(int width, int height, const std::function<bool(int, int)>& member, int& count) {
+  std::vector<int> label(static_cast<std::size_t>(width) * height, 0);
+  count = 0;
+  std::vector<std::pair<int, int>> stack;
+  for (int y0 = 0; y0 < height; ++y0)
+    for (int x0 = 0; x0 < width; ++x0) {
+      if (!member(x0, y0) || label[y0 * width + x0]) continue;
+      label[y0 * width + x0] = ++count;
+      stack.push_back({x0, y0});
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        for (auto [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}})
+          if (nx >= 0 && ny >= 0 && nx < width && ny < height && member(nx, ny) && !label[ny * width + nx])
+            label[ny * width + nx] = count, stack.push_back({nx, ny});
+      }
+    }
+  return label;
+}
+
+// Segmentation by its definition: every area blurred alone, in a transparent
+// image of the whole frame, and its blurred colours written back into it.
+template <class Pixel>
+Image eachAreaAlone(const Image& input, const std::function<bool(int, int)>& member, double radius,
+                    PF_Quality quality, int& count) {
+  const int w = input.width(), h = input.height();
+  const std::vector<int> label = areasOf(w, h, member, count);
+  Image want = input;
+  for (int a = 1; a <= count; ++a) {
+    auto inArea = [&](int x, int y) { return label[y * w + x] == a; };
+    const Image blurred = blurredMembers<Pixel>(
+        input, inArea, [&](int x, int y) { return input.at<Pixel>(x, y); }, radius, quality);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (inArea(x, y)) {
+          const Pixel& b = blurred.at<Pixel>(x, y);
+          Pixel& p = want.at<Pixel>(x, y);
+          p.red = b.red, p.green = b.green, p.blue = b.blue;
+        }
+  }
+  return want;
+}
+
+// Equal pixels at 8 and 16 bits; at float equal alpha and colour within 1e-6.
+template <class Pixel>
+::testing::AssertionResult samePicture(const Image& out, const Image& want) {
+  int wrong = 0;
+  ::testing::AssertionResult result = ::testing::AssertionFailure();
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) {
+      const Pixel& a = out.at<Pixel>(x, y);
+      const Pixel& b = want.at<Pixel>(x, y);
+      bool same = a == b;
+      if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+        auto near = [](float u, float v) { return std::fabs(double(u) - double(v)) <= 1e-6; };
+        same = a.alpha == b.alpha && near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue);
+      }
+      if (!same && wrong++ < 5) result << "at " << x << "," << y << ": " << a << " for " << b << "\n";
+    }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return result << wrong << " pixels differ";
+}
+
+constexpr PF_Pixel8 kTeal{255, 25, 161, 171};
+
+unsigned scramble(int x, int y) {
+  unsigned v = unsigned(x) * 73856093u ^ unsigned(y) * 19349663u;
+  v ^= v >> 13, v *= 0x5bd1e995u, v ^= v >> 15;
+  return v;
+}
+
+// Red, blue and teal areas of every size and shape between green gutters that
+// open here and there, so that areas wind around and inside each other's
+// boxes and run into the border. Some target pixels are transparent (no
+// area's) or half so (their area's).
+template <class Pixel>
+Image manyAreas(int width, int height) {
+  return makeImage<Pixel>(width, height, [](int x, int y) {
+    const bool wall = (x % 8 == 7 && scramble(x / 8, y / 3) % 6) || (y % 6 == 5 && scramble(x / 4, y / 6 + 99) % 6);
+    if (wall) return atDepth<Pixel>(kGreen);
+    const PF_Pixel8 colours[] = {kRed, kBlue, kTeal};
+    PF_Pixel8 c = colours[scramble(x / 2, y / 3 + 7) % 3];
+    const unsigned v = scramble(x, y + 31);
+    if (v % 41 == 0) c.alpha = 0;
+    else if (v % 13 == 0) c.alpha = 90;
+    return atDepth<Pixel>(c);
+  });
+}
+
+// A band of target colours along the whole border, so that one area's box is
+// the whole image, around a green gutter and the areas of manyAreas.
+template <class Pixel>
+Image ringedAreas(int width, int height) {
+  const Image inner = manyAreas<Pixel>(width, height);
+  return makeImage<Pixel>(width, height, [&](int x, int y) {
+    const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+    if (edge < 2) return atDepth<Pixel>((x + 2 * y) / 5 % 2 ? kRed : kBlue);
+    if (edge == 2) return atDepth<Pixel>(kGreen);
+    return inner.at<Pixel>(x, y);
+  });
+}
+
+// Segmented output equals every area blurred alone in a full-size image,
+// whatever the areas' sizes, shapes and places, for radii below and above the
+// image's size, fractional radii and both qualities.
+template <class Pixel>
+void checkAreasBlurredAlone() {
+  struct Case {
+    const char* picture;
+    int width, height;
+    double range;
+    int quality;  // popup entry: 1 low, 2 high
+  };
+  const Case cases[] = {{"many", 150, 90, 3.3, 2}, {"many", 150, 90, 10, 1},  {"many", 61, 47, 4.1, 1},
+                        {"ringed", 53, 41, 10, 2}, {"ringed", 97, 64, 2.7, 1}, {"ringed", 53, 41, 100, 2},
+                        {"many", 40, 30, 60, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                 " range " + std::to_string(c.range) + " quality " + std::to_string(c.quality));
+    const Image input = std::string(c.picture) == "many" ? manyAreas<Pixel>(c.width, c.height)
+                                                         : ringedAreas<Pixel>(c.width, c.height);
+    auto member = [&](int x, int y) {
+      const Pixel& p = input.at<Pixel>(x, y);
+      return p.alpha != 0 && !sameRgb(p, atDepth<Pixel>(kGreen));
+    };
+    const double radius = c.range * 1.2;
+    int count = 0;
+    const Image want = eachAreaAlone<Pixel>(input, member, radius, c.quality == 1 ? PF_Quality_LO : PF_Quality_HI,
+                                            count);
+    ASSERT_GT(count, std::string(c.picture) == "many" ? 8 : 2);
+    for (bool legacy : {false, true}) {
+      if (legacy && std::is_same_v<Pixel, PF_PixelFloat>) continue;
+      SCOPED_TRACE(legacy ? "legacy" : "smart");
+      auto effect = openEffect("Gradation");
+      effect->setColor(colourOf(0), kRed);
+      effect->setColor(colourOf(1), kBlue);
+      effect->setColor(colourOf(2), kTeal);
+      effect->setCheckbox(segmentationOf(0), true);
+      effect->setSlider(rangeOf(0), c.range);
+      effect->setPopup(qualityOf(0), c.quality);
+      effect->setSlider(rangeOf(1), 0);
+      const Image out = render(*effect, input, legacy);
+      EXPECT_EQ(blurRadii(*effect).size(), std::size_t(count));
+      EXPECT_TRUE(samePicture<Pixel>(out, want));
+    }
+  }
+}
+
+TEST(Gradation, SegmentationEqualsEveryAreaBlurredAloneInTheWholeImage) {
+  checkAreasBlurredAlone<PF_Pixel8>();
+  checkAreasBlurredAlone<PF_Pixel16>();
+  checkAreasBlurredAlone<PF_PixelFloat>();
+}
+
+// Output alone cannot show how far an area's blur may reach: the host's boxes
+// reach less than a Gaussian would. Each area's scratch image must hold its
+// box with ceil(3 x radius) + 2 pixels on every side, and not the whole frame.
+TEST(Gradation, AreaBlurKeepsAMarginForAnyReasonableBlur) {
+  const int width = 300, height = 240;
+  const Image input = makeImage<PF_Pixel8>(width, height, [](int x, int y) {
+    if (x >= 140 && x < 150 && y >= 110 && y < 116) return x < 145 ? kRed : kBlue;
+    return kGreen;
+  });
+  struct Case {
+    double range;
+    int quality, reach;
+  };
+  for (const Case& c : {Case{10, 1, 38}, Case{10, 2, 38}, Case{2.5, 1, 11}, Case{0.5, 2, 4}, Case{30, 2, 110}}) {
+    SCOPED_TRACE(c.range);
+    auto effect = openEffect("Gradation");
+    effect->setColor(colourOf(0), kRed);
+    effect->setColor(colourOf(1), kBlue);
+    effect->setCheckbox(segmentationOf(0), true);
+    effect->setSlider(rangeOf(0), c.range);
+    effect->setPopup(qualityOf(0), c.quality);
+    render(*effect, input);
+    const auto worlds = effect->log().of(Service::AegpNew);
+    ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the area's
+    EXPECT_EQ(worlds[0].width, width);
+    EXPECT_GE(worlds[1].width, 10 + 2 * c.reach);
+    EXPECT_GE(worlds[1].height, 6 + 2 * c.reach);
+    EXPECT_LT(worlds[1].width, width);
+    EXPECT_LT(worlds[1].height, height);
+  }
+}
+
+struct TakenArea {
+  std::size_t pixels;
+  qz::PixelBox box;
+};
+
+std::vector<TakenArea> takeAreas(const std::vector<std::string>& rows) {
+  const int w = int(rows[0].size()), h = int(rows.size());
+  qz::Regions regions(w, h, [&](int y, std::uint8_t* member) {
+    for (int x = 0; x < w; ++x) member[x] = rows[std::size_t(y)][std::size_t(x)] == '#';
+  });
+  std::vector<TakenArea> areas;
+  while (regions.next()) {
+    std::set<std::pair<int, int>> seen;
+    for (const auto& p : regions.pixels()) {
+      EXPECT_EQ(rows[std::size_t(p.y)][std::size_t(p.x)], '#') << p.x << "," << p.y;
+      EXPECT_TRUE(seen.insert({p.x, p.y}).second) << "taken twice: " << p.x << "," << p.y;
+    }
+    areas.push_back({regions.pixels().size(), regions.box()});
+  }
+  return areas;
+}
+
+// Areas come in the raster order of their first pixel, each pixel once; pixels
+// touching only at a corner are apart; areas run into every border.
+TEST(GradationRegions, TakesEachAreaOnceInTheOrderOfItsFirstPixel) {
+  const std::vector<TakenArea> areas = takeAreas({
+      "#..##.#",
+      "#.#..##",
+      "###.#..",
+      "...#..#",
+      "##.####",
+  });
+  struct Want {
+    std::size_t pixels;
+    int left, top, right, bottom;
+  };
+  const Want want[] = {{6, 0, 0, 3, 3}, {2, 3, 0, 5, 1}, {3, 5, 0, 7, 2},
+                       {1, 4, 2, 5, 3}, {6, 3, 3, 7, 5}, {2, 0, 4, 2, 5}};
+  ASSERT_EQ(areas.size(), std::size(want));
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(areas[i].pixels, want[i].pixels);
+    EXPECT_EQ(areas[i].box.left, want[i].left);
+    EXPECT_EQ(areas[i].box.top, want[i].top);
+    EXPECT_EQ(areas[i].box.right, want[i].right);
+    EXPECT_EQ(areas[i].box.bottom, want[i].bottom);
+  }
+}
+
+// One area over the whole image, and a comb whose pixels are reached from
+// many sides: every pixel is queued once, so the queue is the area.
+TEST(GradationRegions, QueueHoldsEachPixelOnce) {
+  for (const auto& rows : {std::vector<std::string>(40, std::string(64, '#')),
+                           std::vector<std::string>{"#.#.#.#.#", "#########", "#.#.#.#.#", "#########"}}) {
+    const std::vector<TakenArea> areas = takeAreas(rows);
+    std::size_t members = 0;
+    for (const auto& r : rows) members += std::size_t(std::count(r.begin(), r.end(), '#'));
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].pixels, members);
+    EXPECT_EQ(areas[0].box.width(), int(rows[0].size()));
+    EXPECT_EQ(areas[0].box.height(), int(rows.size()));
+  }
+}
+
+TEST(GradationRegions, EmptyAndTinyMasks) {
+  EXPECT_TRUE(takeAreas({""}).empty());
+  EXPECT_TRUE(takeAreas({"..", ".."}).empty());
+  EXPECT_EQ(takeAreas({"#"}).size(), 1u);
+  EXPECT_EQ(takeAreas({"#.#"}).size(), 2u);
+  EXPECT_EQ(takeAreas({"#", ".", "#"}).size(), 2u);
 }
 
 TEST(Gradation, TargetFollowsOnlyItsOwnChannelsSettings) {

@@ -1,0 +1,52 @@
+// The part of the image that one area's blur needs: the area's box grown by
+// the blur's reach, so that a blur of just that part gives the area's pixels
+// what a blur of the whole image with only that area opaque would give.
+#pragma once
+
+#include <cmath>
+
+#include "effects/gradation/pixel_box.h"
+#include "frame/host_api.h"
+
+namespace qz {
+
+// How far the blur of `radius` is taken to carry a pixel's weight: ceil(3 x
+// radius) + 2 pixels, or `limit` where that is no smaller. The blur is the
+// host's and may be any reasonable one, not only ours: a Gaussian of sigma =
+// radius keeps all but 0.3 % of its weight within 3 x radius, and the 2 pays for
+// the taps that a kernel sampled at whole pixels weighs past its radius. The
+// host's own boxes stay inside: one pass of radius n + f weighs pixel n + 1,
+// three passes of radius / sqrt(3) reach at most sqrt(3) x radius + 3. Beyond
+// the margin the image is transparent as it is in the whole image, so a blur
+// that repeats or mirrors its edge finds nothing there either.
+inline int blurReach(double radius, int limit) {
+  const double reach = std::ceil(3.0 * radius) + 2.0;
+  return reach < double(limit) ? static_cast<int>(reach) : limit;
+}
+
+// The widest window of one box pass of the host's blur, 2n + 3 for a pass of
+// radius n + f, or `limit` where that is no smaller. A blur that sums in blocks
+// of this width counted from its image's first pixel, as the host's does, makes
+// the very same additions over a part of the image that starts at a multiple
+// of it: float results then keep every bit, and 8- and 16-bit results never
+// round the other way. Any other blur merely sees a few more transparent pixels.
+inline int blurBlock(double radius, PF_Quality quality, int limit) {
+  const double pass = quality == PF_Quality_HI ? radius / std::sqrt(3.0) : radius;
+  const double block = 2.0 * std::floor(pass) + 3.0;
+  return block < double(limit) ? static_cast<int>(block) : limit;
+}
+
+// `box` grown by the reach on every side, its first column and row moved back
+// to a multiple of the block, and clipped to the width x height image. Where
+// it is clipped, the host's blur sees the same edge in the part as in the
+// whole.
+inline PixelBox blurArea(const PixelBox& box, double radius, PF_Quality quality, int width, int height) {
+  const int limit = width > height ? width : height;
+  const int reach = blurReach(radius, limit);
+  const int block = blurBlock(radius, quality, limit);
+  auto start = [&](int from) { return (from > reach ? from - reach : 0) / block * block; };
+  auto end = [&](int to, int size) { return to < size - reach ? to + reach : size; };
+  return {start(box.left), start(box.top), end(box.right, width), end(box.bottom, height)};
+}
+
+}  // namespace qz
