@@ -6,12 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <random>
 #include <string>
 
+#include "bench/qzfx_bench_files.h"
 #include "cli/commands.h"
 #include "cli/image_file.h"
 #include "cli/picture.h"
@@ -26,37 +25,22 @@ constexpr int kFrames = 48;
 class Shot {
  public:
   Shot() {
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("qzfx-bench-" + std::to_string(random()));
-    fs::create_directories(folder_);
-    const fs::path first = folder_ / "in.0001.png";
+    const fs::path first = folder_.path("in.0001.png");
     qz::cli::writePicture(qz::cli::fromRender(qz::samples::artwork(1920, 1080), qz::cli::FileDepth::U8), first);
     for (int f = 2; f <= kFrames; ++f) {
       const std::string n = std::to_string(f);
-      fs::copy_file(first, folder_ / ("in." + std::string(4 - n.size(), '0') + n + ".png"));
+      fs::copy_file(first, folder_.path("in." + std::string(4 - n.size(), '0') + n + ".png"));
     }
   }
-  ~Shot() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  std::string path(const char* name) const { return (folder_ / name).string(); }
+  std::string path(const char* name) const { return folder_.path(name).string(); }
 
  private:
-  fs::path folder_;
+  qz::bench::ScratchFolder folder_{"qzfx-bench-"};
 };
-
-void pluginsFromTheBuild() {
-#ifdef _WIN32
-  _putenv_s("QZ_PLUGIN_PATH", QZ_PLUGIN_DIR);
-#else
-  setenv("QZ_PLUGIN_PATH", QZ_PLUGIN_DIR, 1);
-#endif
-}
 
 void QzfxSequence(benchmark::State& state) {
   static const Shot shot;
-  pluginsFromTheBuild();
+  qz::bench::pluginsFromTheBuild();
   qz::cli::RenderArgs args;
   // The sky and the ribbon keyed out, as on the sample page.
   args.chain = {{false, "Keying", {"2=on", "3=#87ceeb", "4=5", "7=on"}}};

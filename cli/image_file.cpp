@@ -44,8 +44,10 @@ FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
                         : render == host::PixelDepth::U16 ? FileDepth::U16
                                                           : FileDepth::Float;
   if (ext == ".png") return own == FileDepth::Float ? FileDepth::U16 : own;
-  if (isLibraryFormat(ext) && !libraryFormatsAvailable())
-    throw CliError("cannot write " + utf8Of(file) + ": TIFF and OpenEXR are not available in the Windows build");
+  if (isLibraryFormat(ext)) {
+    if (const std::string missing = libraryFormatsMissing(); !missing.empty())
+      throw CliError("cannot write " + utf8Of(file) + ": " + missing);
+  }
   if (ext == ".tif" || ext == ".tiff") return own;
   if (ext == ".exr") return FileDepth::Float;
   throw CliError("cannot write " + utf8Of(file) + ": qzfx writes .png, .tif, .tiff and .exr files");

@@ -1,7 +1,8 @@
 // Reading and writing image files with their pixels unchanged: no colour
 // management, no gamma, straight alpha in memory. PNG everywhere, through a
 // writer that gives the same bytes on every build; TIFF, OpenEXR and whatever
-// else the image library reads where the build has that library (Linux).
+// else the image library reads where the build has that library (Linux, as a
+// module loaded when a file needs it).
 #pragma once
 
 #include <filesystem>

@@ -1,16 +1,19 @@
+// The library formats through qzfx_oiio.so, opened the first time a file
+// needs it: a PNG-only run never loads the image library.
 #include "cli/oiio_file.h"
 
-#include <OpenImageIO/imageio.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "cli/error.h"
+#include "cli/oiio_module.h"
 #include "cli/picture_limits.h"
+#include "cli/plugin_folder.h"
 #include "cli/quiet_stderr.h"
+#include "cli/shared_library.h"
 #include "cli/utf8_args.h"
 
 namespace qz::cli {
@@ -19,71 +22,109 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first line of the library's error text: the lines after it repeat it in
-// other words.
-std::string oneLine(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) return line;
-    start = end + 1;
+constexpr const char* kModuleName = "qzfx_oiio.so";
+
+// Only in the folder the build and the installation both give it, relative
+// to the program's own folder (QZFX_MODULE_DIR): never the current folder or
+// a library search path, which others may control.
+fs::path moduleFile() {
+  const fs::path bin = programFolder();
+  return bin.empty() ? fs::path() : (bin / QZFX_MODULE_DIR / kModuleName).lexically_normal();
+}
+
+class Module {
+ public:
+  Module() {
+    const fs::path file = moduleFile();
+    std::error_code ec;
+    if (file.empty() || !fs::exists(file, ec)) {
+      problem_ = std::string("the TIFF/OpenEXR module ") + kModuleName + " is not installed (qzfx looks for it in " +
+                 (file.empty() ? std::string("its own folder") : utf8Of(file.parent_path())) + ")";
+      return;
+    }
+    const std::string named = "the TIFF/OpenEXR module " + utf8Of(file);
+    try {
+      library_.emplace(file);
+    } catch (const CliError& e) {
+      problem_ = named + " cannot be loaded: " + e.what();
+      return;
+    }
+    const auto entry = reinterpret_cast<QzfxOiioModuleEntry>(library_->symbol(QZFX_OIIO_MODULE_ENTRY));
+    calls_ = entry ? entry() : nullptr;
+    if (!calls_ || calls_->version != QZFX_OIIO_MODULE_VERSION) {
+      calls_ = nullptr;
+      problem_ = named + " belongs to another build of qzfx";
+    }
   }
-  return "unknown error";
-}
 
-OIIO::TypeDesc typeOf(FileDepth depth) {
-  switch (depth) {
-    case FileDepth::U8: return OIIO::TypeDesc::UINT8;
-    case FileDepth::U16: return OIIO::TypeDesc::UINT16;
-    case FileDepth::Float: break;
+  // The module's calls, or a CliError that starts with `failing` and says why there are none.
+  const QzfxOiioModule& calls(const std::string& failing) const {
+    if (!calls_) throw CliError(failing + ": " + problem_);
+    return *calls_;
   }
-  return OIIO::TypeDesc::FLOAT;
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::optional<SharedLibrary> library_;
+  const QzfxOiioModule* calls_ = nullptr;
+  std::string problem_;
+};
+
+// Opened once, on first use, for the rest of the process.
+const Module& module() {
+  static const Module loaded;
+  return loaded;
 }
 
-template <class T>
-void spread(const std::vector<T>& raw, int channels, int alpha, T opaque, std::vector<T>& rgba) {
-  // Colour channels are the first (up to three) that are not alpha.
-  int colour[3] = {0, 0, 0}, found = 0;
-  for (int c = 0; c < channels && found < 3; ++c)
-    if (c != alpha) colour[found++] = c;
-  if (found < 3) colour[1] = colour[2] = colour[0];  // grey
-  const std::size_t pixels = raw.size() / static_cast<std::size_t>(channels);
-  rgba.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const T* in = &raw[i * static_cast<std::size_t>(channels)];
-    T* out = &rgba[i * 4];
-    out[0] = in[colour[0]], out[1] = in[colour[1]], out[2] = in[colour[2]];
-    out[3] = alpha >= 0 ? in[alpha] : opaque;
+FileDepth depthOf(int type) {
+  return type == QZFX_SAMPLE_U8 ? FileDepth::U8 : type == QZFX_SAMPLE_U16 ? FileDepth::U16 : FileDepth::Float;
+}
+
+int typeOf(FileDepth depth) {
+  return depth == FileDepth::U8 ? QZFX_SAMPLE_U8 : depth == FileDepth::U16 ? QZFX_SAMPLE_U16 : QZFX_SAMPLE_FLOAT;
+}
+
+// The samples of the picture's depth, for the module to fill or to store.
+template <class P>
+auto* samplesOf(P& p) {
+  using Void = std::conditional_t<std::is_const_v<P>, const void, void>;
+  return p.depth == FileDepth::U8    ? static_cast<Void*>(p.u8.data())
+         : p.depth == FileDepth::U16 ? static_cast<Void*>(p.u16.data())
+                                     : static_cast<Void*>(p.f32.data());
+}
+
+// One call into the module: the picture it fills and the first error met,
+// already worded for the user.
+struct Call {
+  std::string name, failing;  // the file as the user named it; "cannot read NAME"
+  Picture picture;
+  std::string error;
+
+  QzfxOiioCaller caller() { return {this, &Call::storage, &Call::fail}; }
+
+  static void* storage(void* context, int width, int height, int channels, int type) {
+    Call& call = *static_cast<Call*>(context);
+    try {
+      checkPictureSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
+                       static_cast<std::uint64_t>(channels), call.name);
+      call.picture = Picture(width, height, depthOf(type));
+      return samplesOf(call.picture);
+    } catch (const CliError& e) {
+      call.error = e.what();
+    } catch (const std::bad_alloc&) {
+      call.error = call.failing + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels do not fit in memory";
+    }
+    return nullptr;
   }
-}
 
-template <class T>
-void readAs(OIIO::ImageInput& in, FileDepth depth, Picture& picture, const std::string& name, T opaque,
-            std::vector<T>& rgba) {
-  const OIIO::ImageSpec& spec = in.spec();
-  std::vector<T> raw(static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height) *
-                     static_cast<std::size_t>(spec.nchannels));
-  if (!in.read_image(0, 0, 0, spec.nchannels, typeOf(depth), raw.data()))
-    throw CliError("cannot read " + name + ": " + oneLine(in.geterror()));
-  const int alpha = spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
-  spread(raw, spec.nchannels, alpha, opaque, rgba);
-  picture.width = spec.width, picture.height = spec.height, picture.depth = depth;
-  // Asked to, the library leaves unassociated alpha as stored and says so.
-  if (alpha >= 0 && spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 0) unpremultiply(picture);
-}
+  static void fail(void* context, const char* reason) {
+    Call& call = *static_cast<Call*>(context);
+    if (call.error.empty()) call.error = call.failing + ": " + reason;
+  }
 
-// The image library's worker threads stay unused: reading or writing one file
-// is quick next to the render, and threads inside an uninstrumented library
-// only make the race checker report what it cannot see synchronised.
-void singleThreadedLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OIIO::attribute("threads", 1);
-    OIIO::attribute("exr_threads", -1);
-  });
-}
+  [[noreturn]] void raise() const { throw CliError(error.empty() ? failing + ": unknown error" : error); }
+};
 
 Picture asFloat(const Picture& p) {
   if (p.depth == FileDepth::Float) return p;
@@ -93,67 +134,55 @@ Picture asFloat(const Picture& p) {
   return f;
 }
 
+bool namesOpenExr(const fs::path& file) {
+  std::string ext = utf8Of(file.extension());
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".exr";
+}
+
 }  // namespace
 
-bool libraryFormatsAvailable() { return true; }
+std::string libraryFormatsMissing() { return module().problem(); }
+
+bool libraryFormatsAvailable() { return module().problem().empty(); }
+
+StoredPicture readStoredWithLibrary(const fs::path& file) {
+  const std::string name = utf8Of(file);
+  Call call{name, "cannot read " + name, {}, {}};
+  const QzfxOiioModule& calls = module().calls(call.failing);
+  const QzfxOiioCaller caller = call.caller();
+  QzfxPixels pixels{};
+  {
+    const QuietStderr quiet;
+    if (!calls.read(file.c_str(), &pixels, &caller)) call.raise();
+  }
+  return {std::move(call.picture), pixels.associated != 0};
+}
 
 Picture readWithLibrary(const fs::path& file) {
-  const std::string name = utf8Of(file);
-  singleThreadedLibrary();
-  const QuietStderr quiet;
-  OIIO::ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = OIIO::ImageInput::open(file.string(), &config);
-  if (!in) throw CliError("cannot read " + name + ": " + oneLine(OIIO::geterror()));
-  const OIIO::ImageSpec& spec = in->spec();
-  if (spec.deep) throw CliError("cannot read " + name + ": deep images are not supported");
-  if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0)
-    throw CliError("cannot read " + name + ": it holds no pixels");
-  checkPictureSize(static_cast<std::uint64_t>(spec.width), static_cast<std::uint64_t>(spec.height),
-                   static_cast<std::uint64_t>(spec.nchannels), name);
-
-  Picture picture;
-  try {
-    if (spec.format == OIIO::TypeDesc::UINT8) {
-      readAs<std::uint8_t>(*in, FileDepth::U8, picture, name, 255, picture.u8);
-    } else if (spec.format == OIIO::TypeDesc::UINT16) {
-      readAs<std::uint16_t>(*in, FileDepth::U16, picture, name, 65535, picture.u16);
-    } else {
-      readAs<float>(*in, FileDepth::Float, picture, name, 1.0f, picture.f32);
-    }
-  } catch (const std::bad_alloc&) {
-    throw CliError("cannot read " + name + ": " + std::to_string(spec.width) + " x " + std::to_string(spec.height) +
-                   " pixels do not fit in memory");
-  }
-  return picture;
+  StoredPicture stored = readStoredWithLibrary(file);
+  if (stored.associated) unpremultiply(stored.picture);
+  return std::move(stored.picture);
 }
 
 void writeWithLibrary(const Picture& picture, const fs::path& to, const fs::path& shownAs) {
   const std::string name = utf8Of(shownAs);
-  singleThreadedLibrary();
-  const QuietStderr quiet;
-  // The library picks the format by the name's ending, which the temporary keeps.
-  auto out = OIIO::ImageOutput::create(to.string());
-  if (!out) throw CliError("cannot write " + name + ": " + oneLine(OIIO::geterror()));
-  // OpenEXR holds floats with associated alpha.
-  const bool associated = std::string(out->format_name()) == "openexr";
+  Call call{name, "cannot write " + name, {}, {}};
+  const QzfxOiioModule& calls = module().calls(call.failing);
+  // OpenEXR holds floats with associated alpha; the others store straight
+  // alpha at the picture's own depth.
+  const bool associated = namesOpenExr(to);
   Picture premultiplied;
-  const Picture* source = &picture;
   if (associated) {
     premultiplied = asFloat(picture);
     premultiply(premultiplied);
-    source = &premultiplied;
   }
-  const Picture& data = *source;
-
-  OIIO::ImageSpec spec(data.width, data.height, 4, typeOf(data.depth));
-  spec.alpha_channel = 3;
-  if (!associated) spec.attribute("oiio:UnassociatedAlpha", 1);  // store the straight values as they are
-  const void* pixels = data.depth == FileDepth::U8    ? static_cast<const void*>(data.u8.data())
-                       : data.depth == FileDepth::U16 ? static_cast<const void*>(data.u16.data())
-                                                      : static_cast<const void*>(data.f32.data());
-  if (!out->open(to.string(), spec) || !out->write_image(typeOf(data.depth), pixels) || !out->close())
-    throw CliError("cannot write " + name + ": " + oneLine(out->geterror()));
+  const Picture& data = associated ? premultiplied : picture;
+  const QzfxPixels pixels{data.width, data.height, typeOf(data.depth), associated, samplesOf(data)};
+  const QzfxOiioCaller caller = call.caller();
+  const QuietStderr quiet;
+  if (!calls.write(to.c_str(), &pixels, &caller)) call.raise();
 }
 
 }  // namespace qz::cli

@@ -98,12 +98,18 @@ inline std::string shellQuoted(const std::string& arg) {
 #endif
 }
 
-#ifdef QZFX_PATH
-// Runs the built qzfx with the arguments; its output passes through files in `scratch`.
-inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Runs `program` with the arguments, in `workingFolder` if one is given; its
+// output passes through files in `scratch`.
+inline RunResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& scratch, const std::filesystem::path& workingFolder = {}) {
   const auto out = scratch / "qzfx.stdout", err = scratch / "qzfx.stderr";
-  std::string command = shellQuoted(QZFX_PATH);
+  std::string command = shellQuoted(program.string());
   for (const std::string& a : args) command += " " + shellQuoted(a);
+#ifdef _WIN32
+  if (!workingFolder.empty()) command = "cd /d " + shellQuoted(workingFolder.string()) + " && " + command;
+#else
+  if (!workingFolder.empty()) command = "cd " + shellQuoted(workingFolder.string()) + " && " + command;
+#endif
   command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
 #ifdef _WIN32
   command = "\"" + command + "\"";  // cmd strips one outer pair of quotes
@@ -136,6 +142,12 @@ inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesy
   std::filesystem::remove(out, ec);
   std::filesystem::remove(err, ec);
   return r;
+}
+
+#ifdef QZFX_PATH
+// Runs the built qzfx with the arguments; its output passes through files in `scratch`.
+inline RunResult runQzfx(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  return runProgram(QZFX_PATH, args, scratch);
 }
 #endif
 

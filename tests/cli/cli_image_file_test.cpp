@@ -1,7 +1,3 @@
-#if QZ_HAVE_OPENIMAGEIO
-#include <OpenImageIO/imageio.h>
-#endif
-
 #include <cctype>
 #include <fstream>
 
@@ -117,11 +113,10 @@ TEST_F(ImageFile, ExrHoldsAssociatedAlpha) {
   p.f32 = {0.5f, 1.0f, 0.25f, 0.5f, 0.8f, 0.6f, 0.4f, 0.0f};
   const fs::path file = folder.path() / "x.exr";
   writePicture(p, file);
-  auto in = OIIO::ImageInput::open(file.string());
-  ASSERT_TRUE(in);
-  float stored[8];
-  ASSERT_TRUE(in->read_image(0, 0, 0, 4, OIIO::TypeDesc::FLOAT, stored));
-  EXPECT_EQ(std::vector<float>(stored, stored + 8), (std::vector<float>{0.25f, 0.5f, 0.125f, 0.5f, 0, 0, 0, 0}));
+  const StoredPicture stored = readStoredWithLibrary(file);
+  EXPECT_TRUE(stored.associated);
+  ASSERT_EQ(stored.picture.depth, FileDepth::Float);
+  EXPECT_EQ(stored.picture.f32, (std::vector<float>{0.25f, 0.5f, 0.125f, 0.5f, 0, 0, 0, 0}));
   // An 8-bit picture written as EXR is widened before the multiply.
   Picture q(1, 1, FileDepth::U8);
   q.u8 = {255, 51, 0, 255};
