@@ -74,6 +74,9 @@ struct EffectInstance::Impl {
 
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
   void forgetWorld(const void* data);
+  // What fields no plug-in should read hold: poison with the checks on, else nothing.
+  void* unusedPointer() const { return boundaryChecks ? kPoisonPointer : nullptr; }
+  A_long unusedLong() const { return boundaryChecks ? kPoisonLong : 0; }
   // A world as handed to the plug-in: the image's description, with the fields
   // no plug-in should read poisoned when the checks are on.
   PF_EffectWorld describeWorld(const PF_EffectWorld& w) const;

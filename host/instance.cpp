@@ -50,9 +50,8 @@ bool boundaryChecksByDefault() { return gBoundaryChecks; }
 void setBoundaryChecksByDefault(bool on) { gBoundaryChecks = on; }
 
 void EffectInstance::Impl::fillInData() {
-  const bool poison = boundaryChecks;
-  void* const unusedPointer = poison ? kPoisonPointer : nullptr;
-  const A_long unusedLong = poison ? kPoisonLong : 0;
+  void* const unusedPointer = this->unusedPointer();
+  const A_long unusedLong = this->unusedLong();
   for (void*& p : in.inter.reserved_str) p = unusedPointer;
   for (void*& p : in.inter.reserved) p = unusedPointer;
   in.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
@@ -90,19 +89,17 @@ void EffectInstance::Impl::fillInData() {
 void EffectInstance::Impl::poisonOutData() {
   // Fields an effect never reads nor writes; the out data is the plug-in's to
   // keep between commands, so this is done once, not before every command.
-  out.start_sampL = out.dur_sampL = boundaryChecks ? kPoisonLong : 0;
-  out.dest_snd.dataP = boundaryChecks ? kPoisonPointer : nullptr;
+  out.start_sampL = out.dur_sampL = unusedLong();
+  out.dest_snd.dataP = unusedPointer();
 }
 
 PF_EffectWorld EffectInstance::Impl::describeWorld(const PF_EffectWorld& w) const {
   PF_EffectWorld d = w;
   d.pix_aspect_ratio = {1, 1};
   d.origin_x = d.origin_y = 0;
-  void* const unusedPointer = boundaryChecks ? kPoisonPointer : nullptr;
-  const A_long unusedLong = boundaryChecks ? kPoisonLong : 0;
-  d.reserved0 = d.reserved1 = d.reserved_long2 = d.reserved_long4 = unusedPointer;
-  d.platform_ref = unusedPointer;
-  d.reserved_long1 = d.reserved_long3 = d.dephault = unusedLong;
+  d.reserved0 = d.reserved1 = d.reserved_long2 = d.reserved_long4 = unusedPointer();
+  d.platform_ref = unusedPointer();
+  d.reserved_long1 = d.reserved_long3 = d.dephault = unusedLong();
   return d;
 }
 
@@ -328,10 +325,6 @@ struct RenderScope {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The worlds of one render, as handed to the plug-in.
 void beginRender(EffectInstance::Impl& h, const Image& input, Image& output, PF_PixelFormat inputFormat) {
   h.inputBlock.rearm(), h.outputBlock.rearm();
@@ -363,12 +356,11 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
   request.rect = {0, 0, input.width(), input.height()};
   request.channel_mask = 0xF;
   if (h.haveRequest) request = h.request;
-  const void* const unusedPointer = h.boundaryChecks ? kPoisonPointer : nullptr;
 
   Guarded<PF_PreRenderInput> preIn;
   preIn.value.output_request = request;
   preIn.value.bitdepth = bitDepth(input.depth());
-  preIn.value.gpu_data = unusedPointer;
+  preIn.value.gpu_data = h.unusedPointer();
   Guarded<PF_PreRenderOutput> preOut;
   preOut.value.result_rect = h.resultRect;
   preOut.value.max_result_rect = h.maxResultRect;
@@ -394,7 +386,7 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
     renderIn.value.output_request = request;
     renderIn.value.bitdepth = preIn.value.bitdepth;
     renderIn.value.pre_render_data = preOut.value.pre_render_data;
-    renderIn.value.gpu_data = unusedPointer;
+    renderIn.value.gpu_data = h.unusedPointer();
     Guarded<PF_SmartRenderCallbacks> renderCb;
     renderCb.value = {checkoutLayerPixels, checkinLayerPixels, checkoutOutput};
     Guarded<PF_SmartRenderExtra> renderExtra;

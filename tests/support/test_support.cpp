@@ -57,13 +57,12 @@ host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned
 
 ::testing::AssertionResult noLeaks(const host::EffectInstance& effect) {
   const auto leaks = effect.leaks();
-  const auto unexpected = effect.log().of(host::Service::Unexpected);
   const auto& faults = effect.boundaryFaults();
-  if (!leaks.any() && unexpected.empty() && faults.empty() &&
-      effect.log().count(host::Service::Unexpected) == 0)
+  // Counted even when the log keeps no records; the records, where kept, name them.
+  if (!leaks.any() && faults.empty() && effect.log().count(host::Service::Unexpected) == 0)
     return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << leaks.describe();
-  for (const auto& c : unexpected) failure << "; " << c.what;
+  for (const auto& c : effect.log().of(host::Service::Unexpected)) failure << "; " << c.what;
   for (const auto& f : faults) failure << "; " << f;
   return failure;
 }
