@@ -12,6 +12,8 @@
 namespace qz::bench {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+// The scaling rows (`.../2160p`): costs that grow faster than the pixel count show there.
+constexpr int kWidth2160 = 3840, kHeight2160 = 2160;
 
 // A set-up instance of the built plug-in QZ_<name>, with the call log's
 // per-call records off (counting only).
