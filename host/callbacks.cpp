@@ -10,12 +10,10 @@
 namespace qz::host {
 namespace {
 
-thread_local EffectInstance::Impl* tCurrent = nullptr;
-
 constexpr SPErr kSuiteNotFound = 0x53214664;  // 'S!Fd'
 constexpr PF_Err kInjectedFault = PF_Err_INTERNAL_STRUCT_DAMAGED;
 
-EffectInstance::Impl& host() { return *tCurrent; }
+EffectInstance::Impl& host() { return *currentInstance(); }
 
 // ---- handle suite ----------------------------------------------------------------
 
@@ -317,13 +315,11 @@ A_char* hostStrcpy(A_char* dest, const A_char* src) {
 
 }  // namespace
 
-EffectInstance::Impl* currentInstance() { return tCurrent; }
-
-CallScope::CallScope(EffectInstance::Impl* impl) : previous_(tCurrent) { tCurrent = impl; }
-CallScope::~CallScope() { tCurrent = previous_; }
+CallScope::CallScope(EffectInstance::Impl* impl) : previous_(currentInstance()) { setCurrentInstance(impl); }
+CallScope::~CallScope() { setCurrentInstance(previous_); }
 
 void reportUnexpected(const char* name) {
-  EffectInstance::Impl* h = tCurrent;
+  EffectInstance::Impl* h = currentInstance();
   if (!h) return;
   Call c{Service::Unexpected};
   c.what = std::string("unexpected call of ") + name;

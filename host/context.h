@@ -92,8 +92,9 @@ struct EffectInstance::Impl {
 };
 
 // The instance whose command is running on this thread; every callback reaches
-// its host state through it.
+// its host state through it. CallScope is the one that sets it.
 EffectInstance::Impl* currentInstance();
+void setCurrentInstance(EffectInstance::Impl* impl);
 
 class CallScope {
  public:

@@ -5,9 +5,12 @@ PiPL the build generated for that plug-in. Plug-ins and programs: x86-64, and
 nothing imported but Windows system libraries (the compiler's runtime is
 linked in statically). With --version, every file also carries a VERSIONINFO
 naming the product and giving that version as its file and product version.
-Usage: check_pe.py [--version X.Y.Z] [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
+With --objdump, no plug-in moves 32- or 64-byte vectors to or from the stack
+with aligned instructions (the Windows stack is aligned to 16 bytes only).
+Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
+import subprocess
 import sys
 
 
@@ -139,10 +142,28 @@ def check_version(pe, version):
         assert text.encode("utf-16-le") in info, "VERSIONINFO lacks %r" % text
 
 
+# A 32- or 64-byte vector moved with an aligned instruction to or from the
+# stack: on 64-bit Windows the stack is aligned to 16 bytes only, so such a
+# move faults whenever the slot is not 32-byte aligned.
+ALIGNED_WIDE_STACK_MOVE = re.compile(
+    r"\bv(movap[sd]|movdqa(32|64)?)\s+(%[yz]mm\d+,.*\(%r[sb]p\)|.*\(%r[sb]p\),%[yz]mm\d+)")
+
+
+def check_vector_spills(path, objdump):
+    listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", path], check=True,
+                             capture_output=True, text=True).stdout
+    moves = [line.strip() for line in listing.splitlines() if ALIGNED_WIDE_STACK_MOVE.search(line)]
+    assert not moves, "aligned wide-vector moves on the stack (%d), e.g. %s" % (len(moves), moves[0])
+
+
 def main(args):
     failures = 0
     programs = []
     version = None
+    objdump = None
+    if len(args) >= 2 and args[0] == "--objdump":
+        objdump = args[1]
+        args = args[2:]
     if len(args) >= 2 and args[0] == "--version":
         version = args[1]
         args = args[2:]
@@ -173,8 +194,10 @@ def main(args):
             assert pipl_property(pipl, "eSVR") == b"\x0d\x00\x14\x00", "eSVR is not spec version 13.20"
             if version:
                 check_version(pe, version)
+            if objdump:
+                check_vector_spills(plugin, objdump)
             print("ok   %s (%d-byte PiPL)" % (plugin, len(pipl)))
-        except (AssertionError, ValueError, struct.error) as e:
+        except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
             failures += 1
             print("FAIL %s: %s" % (plugin, e))
     print("%d passed, %d failed" % (len(programs) + len(args) // 2 - failures, failures))

@@ -28,9 +28,7 @@ template <class Pixel>
 
 // The same scan in wider vectors, on processors that have them. It decides
 // exactly as the baseline one: only which pixels are looked at more closely.
-// Not on Windows, where the compiler does not align the stack for spilled
-// wide registers.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#if defined(__GNUC__) && defined(__x86_64__)
 template <class Pixel>
 [[gnu::target("avx2")]] int scanRowWide(const Pixel* up, const Pixel* mid, const Pixel* down, int width,
                                         typename Depth<Pixel>::Channel bound, int* restless) {

@@ -1,0 +1,49 @@
+// Which instance a service call is for: the one whose command runs on this
+// thread. Services are called up to once per pixel (the sampler), so finding
+// it must cost next to nothing on every system. The compiler's thread_local
+// is a plain load on Linux but goes through an emulation on Windows that
+// costs tens of nanoseconds per access (several times a sample's own work),
+// so there a slot of the system's own thread-local storage holds the pointer.
+#include "host/context.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace qz::host {
+namespace {
+
+#if defined(_WIN32)
+const DWORD kSlot = TlsAlloc();
+// Only should the process have used up its slots.
+thread_local EffectInstance::Impl* tFallback = nullptr;
+#else
+thread_local EffectInstance::Impl* tCurrent = nullptr;
+#endif
+
+}  // namespace
+
+EffectInstance::Impl* currentInstance() {
+#if defined(_WIN32)
+  if (kSlot == TLS_OUT_OF_INDEXES) return tFallback;
+  return static_cast<EffectInstance::Impl*>(TlsGetValue(kSlot));
+#else
+  return tCurrent;
+#endif
+}
+
+void setCurrentInstance(EffectInstance::Impl* impl) {
+#if defined(_WIN32)
+  if (kSlot == TLS_OUT_OF_INDEXES)
+    tFallback = impl;
+  else
+    TlsSetValue(kSlot, impl);
+#else
+  tCurrent = impl;
+#endif
+}
+
+}  // namespace qz::host
