@@ -63,7 +63,8 @@ int farmCommand(const std::vector<std::string>& args) {
         std::cout << kFarmUsage;
         return 0;
       }
-      throw CliError("farm takes slurm, the scheduler it submits to, not '" + kind + "'");
+      throw CliError(kind.empty() ? "farm needs the scheduler to submit to: qzfx farm slurm ... (qzfx farm --help)"
+                                  : "farm takes slurm, the scheduler it submits to, not '" + kind + "'");
     }
     const FarmArgs farm = parseFarmArgs(rest);
     if (farm.help) {
