@@ -43,7 +43,7 @@ finish() {
   stop_pid "$work/slurmctld.pid"
   stop_pid "$work/munged.pid"
   if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
-    for log in "$work"/slurmctld.log "$work"/slurmd.log "$work"/shot/slurm-*.out "$work"/shot/farm*.{out,err}; do
+    for log in "$work"/slurmctld.log "$work"/slurmd.log "$work"/shot*/slurm-*.out "$work"/shot*/farm*.{out,err}; do
       [ -f "$log" ] && { echo "--- $log"; tail -n 15 "$log"; }
     done
   fi
@@ -108,7 +108,8 @@ done
 
 echo "[$SECONDS s] the cluster is up"
 # --- the shot: 24 frames
-shot=$work/shot
+# A space and Japanese in the folder and a setting's name: they travel through sbatch too.
+shot="$work/shot 日本"
 mkdir -p "$shot/in" "$shot/ref" "$shot/one" "$shot/two"
 cd "$shot" || fail "no shot folder"
 # Small frames, but task 1's (7-12) large enough to take a moment each, so it
@@ -126,7 +127,7 @@ for f in range(1, 25):
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
                   chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PY
-chain=(--effect NoiseCut --effect Blur --set 1=2.5)
+chain=(--effect NoiseCut --set 半径=3 --effect Blur --set 1=2.5)
 "$qzfx" render "${chain[@]}" --jobs 1 --quiet in/f.####.png ref/f.####.png || fail "the local render failed"
 
 same_as_reference() {  # folder: every frame there is the local render's, byte for byte
