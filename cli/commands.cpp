@@ -56,13 +56,14 @@ namespace {
 // loaded and set, then the frames are found; only then is anything rendered.
 FrameOutcome run(const std::vector<ChainItem>& items, FrameJob job, const std::filesystem::path& anOutput,
                  const std::function<std::vector<FrameFiles>()>& frames, Progress& progress,
-                 const std::atomic<bool>& stop) {
+                 const std::atomic<bool>& stop, bool skipExisting = false) {
   if (job.depth && *job.depth != 8 && *job.depth != 16 && *job.depth != 32)
     throw CliError("--depth takes 8, 16 or 32, not " + std::to_string(*job.depth));
   if (job.legacy && job.depth == 32) throw CliError("--legacy renders at 8 and 16 bits only");
   outputDepthFor(anOutput, host::PixelDepth::U8);  // a format qzfx cannot write fails before any work
   const EffectChain chain(buildChain(items));
   job.frames = frames();
+  if (skipExisting) job.skipped = leaveOutExisting(job.frames);
   return renderFrames(chain, job, progress, stop);
 }
 
@@ -85,7 +86,7 @@ FrameOutcome renderFiles(const RenderArgs& a, Progress& progress, const std::ato
   job.jobs = a.jobs > 0 ? a.jobs : processorCount();
   job.sequence = output.sequence;
   return run(a.chain, job, pathFromUtf8(output.path(0)), [&] { return frameFiles(a.input, a.output, a.frames); },
-             progress, stop);
+             progress, stop, a.skipExisting);
 }
 
 }  // namespace qz::cli

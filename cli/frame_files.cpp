@@ -88,4 +88,14 @@ std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& 
   return files;
 }
 
+int leaveOutExisting(std::vector<FrameFiles>& files) {
+  const auto kept = std::remove_if(files.begin(), files.end(), [](const FrameFiles& f) {
+    std::error_code ec;
+    return fs::exists(f.output, ec);
+  });
+  const auto left = static_cast<int>(files.end() - kept);
+  files.erase(kept, files.end());
+  return left;
+}
+
 }  // namespace qz::cli

@@ -23,4 +23,8 @@ struct FrameFiles {
 std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& output,
                                    const std::optional<std::string>& frames);
 
+// Removes the frames whose output file exists and returns how many. Outputs
+// only ever appear whole, so one that exists is finished.
+int leaveOutExisting(std::vector<FrameFiles>& files);
+
 }  // namespace qz::cli

@@ -76,9 +76,10 @@ FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progres
   std::atomic<bool> halt{false};  // a frame failed and the run ends
   std::mutex mutex;               // guards what follows
   FrameOutcome outcome;
+  outcome.skipped = job.skipped;
   std::vector<std::pair<std::size_t, std::string>> failures;
 
-  if (job.sequence) progress.begin(static_cast<int>(count));
+  if (job.sequence) progress.begin(static_cast<int>(count) + job.skipped, job.skipped);
   const auto work = [&] {
     FrameTimes times;
     while (!stop && !halt) {

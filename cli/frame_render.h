@@ -20,6 +20,7 @@ struct FrameJob {
   int jobs = 1;              // frames in flight at once
   bool keepGoing = false;    // a failed frame is reported and skipped
   bool sequence = false;     // messages name the frame; progress is reported
+  int skipped = 0;           // frames left out of `frames` as their files exist; progress counts them
 };
 
 // Seconds summed over the frames (over all threads): reading and decoding a
@@ -29,7 +30,7 @@ struct FrameTimes {
 };
 
 struct FrameOutcome {
-  int written = 0, failed = 0;
+  int written = 0, failed = 0, skipped = 0;
   bool interrupted = false;
   FrameTimes times;
 };

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/error.h"
+#include "cli/farm.h"
 #include "cli/interrupt.h"
 #include "cli/sanitizer_hooks.h"
 #include "cli/utf8_args.h"
@@ -46,11 +47,43 @@ int renderCommand(const std::vector<std::string>& args) {
   }
 }
 
+// farm reads its own arguments too: they are a render's, and a few of its own.
+int farmCommand(const std::vector<std::string>& args) {
+  using namespace qz::cli;
+  const std::string kind = args.empty() ? "" : args[0];
+  const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+  try {
+    if (kind == "check") {
+      const FarmReport report = checkFarmJob(parseFarmCheckArgs(rest));
+      std::cout << report.line << '\n';
+      return report.complete ? 0 : 1;
+    }
+    if (kind != "slurm") {
+      if (kind == "--help" || kind == "-h") {
+        std::cout << kFarmUsage;
+        return 0;
+      }
+      throw CliError(kind.empty() ? "farm needs the scheduler to submit to: qzfx farm slurm ... (qzfx farm --help)"
+                                  : "farm takes slurm, the scheduler it submits to, not '" + kind + "'");
+    }
+    const FarmArgs farm = parseFarmArgs(rest);
+    if (farm.help) {
+      std::cout << kFarmUsage;
+      return 0;
+    }
+    return farmSlurm(farm, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "qzfx: " << e.what() << '\n';
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qz::cli::useUtf8Arguments(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "render") return renderCommand(std::vector<std::string>(argv + 2, argv + argc));
+  if (argc >= 2 && std::string(argv[1]) == "farm") return farmCommand(std::vector<std::string>(argv + 2, argv + argc));
 
   CLI::App app{"qzfx: renders image files through the QZ effects"};
   app.require_subcommand(1);
@@ -69,6 +102,7 @@ int main(int argc, char** argv) {
 
   // Listed here for --help; its arguments are read above (qzfx render --help).
   app.add_subcommand("render", "renders INPUT through effects into OUTPUT: files or frame sequences")->allow_extras();
+  app.add_subcommand("farm", "renders a frame sequence as a Slurm array job (qzfx farm slurm --help)")->allow_extras();
 
   try {
     app.parse(argc, argv);

@@ -42,20 +42,22 @@ ProgressStyle progressStyleFor(bool quiet) {
   return stdoutIsTerminal() ? ProgressStyle::Live : ProgressStyle::Lines;
 }
 
-void Progress::begin(int total) {
+void Progress::begin(int total, int skipped) {
   const std::lock_guard lock(mutex_);
-  total_ = total, done_ = 0, failed_ = 0, start_ = Clock::now();
+  total_ = total, done_ = 0, failed_ = 0, skipped_ = skipped, start_ = Clock::now();
   if (style_ == ProgressStyle::Live) drawLive();
 }
 
 void Progress::drawLive() {
   const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-  const int finished = done_ + failed_;
+  // Skipped frames count as finished but took no time, so the rate leaves them out.
+  const int rendered = done_ + failed_, finished = rendered + skipped_;
   std::string line = "qzfx: " + std::to_string(finished) + "/" + std::to_string(total_) + " frames";
-  if (finished > 0 && elapsed > 0) {
-    const double rate = finished / elapsed;
+  if (rendered > 0 && elapsed > 0) {
+    const double rate = rendered / elapsed;
     line += ", " + rateText(rate) + " frames/s, " + clockText((total_ - finished) / rate) + " left";
   }
+  if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped";
   if (failed_ > 0) line += ", " + std::to_string(failed_) + " failed";
   const std::size_t length = line.size();
   if (length < drawn_) line.append(drawn_ - length, ' ');  // cover the longer line before
@@ -96,6 +98,7 @@ void Progress::end(bool interrupted) {
   std::string line = "qzfx: " + std::to_string(done_) + " of " + std::to_string(total_) + " frames written in " +
                      rateText(elapsed) + " s";
   if (elapsed > 0 && done_ > 0) line += " (" + rateText(done_ / elapsed) + " frames/s)";
+  if (skipped_ > 0) line += ", " + std::to_string(skipped_) + " skipped";
   if (failed_ > 0) line += ", " + std::to_string(failed_) + " failed";
   if (interrupted) line += ", interrupted";
   out_ << line << '\n' << std::flush;

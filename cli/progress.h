@@ -24,7 +24,8 @@ class Progress {
   virtual ~Progress() = default;
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
-  void begin(int total);
+  // `total` counts the `skipped` frames too: left alone, as their files exist.
+  void begin(int total, int skipped = 0);
   virtual void written(const std::string& label);
   void failed(const std::string& message);  // one line on err
   void end(bool interrupted);
@@ -35,7 +36,7 @@ class Progress {
   ProgressStyle style_;
   std::ostream &out_, &err_;
   std::mutex mutex_;
-  int total_ = 0, done_ = 0, failed_ = 0;
+  int total_ = 0, done_ = 0, failed_ = 0, skipped_ = 0;
   Clock::time_point start_;
   std::size_t drawn_ = 0;  // length of the live line on screen
 };

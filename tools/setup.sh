@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-dev
   # The Debian package: CPack reads its dependencies with dpkg-shlibdeps from the files file(1) calls ELF.
   dpkg-dev file
+  # qzfx farm's test: a private Slurm cluster on this machine (its daemons are started by the test only).
+  slurm-wlm munge
 )
 
 missing=()

@@ -46,13 +46,13 @@ TEST(RenderArgs, SettingsBelongToTheEffectBeforeThem) {
 
 TEST(RenderArgs, OptionsAndTheirValues) {
   const RenderArgs r = parseRenderArgs({"Keying", "a.####.png", "b.####.tif", "--frames", "1-9x2", "--jobs", "3",
-                                        "--depth", "16", "--legacy", "--keep-going", "--quiet"});
+                                        "--depth", "16", "--legacy", "--keep-going", "--skip-existing", "--quiet"});
   EXPECT_EQ(r.input, "a.####.png");
   EXPECT_EQ(r.output, "b.####.tif");
   EXPECT_EQ(r.frames, "1-9x2");
   EXPECT_EQ(r.jobs, 3);
   EXPECT_EQ(r.depth, 16);
-  EXPECT_TRUE(r.legacy && r.keepGoing && r.quiet);
+  EXPECT_TRUE(r.legacy && r.keepGoing && r.skipExisting && r.quiet);
   // A bare --depth is the input file's; the value is never mistaken for a file.
   const RenderArgs bare = parseRenderArgs({"Scroll", "in.png", "out.png", "--depth"});
   EXPECT_FALSE(bare.depth);
@@ -60,6 +60,7 @@ TEST(RenderArgs, OptionsAndTheirValues) {
   const RenderArgs defaults = parseRenderArgs({"Scroll", "in.png", "out.png"});
   EXPECT_EQ(defaults.jobs, 0);
   EXPECT_FALSE(defaults.frames);
+  EXPECT_FALSE(defaults.skipExisting);
   EXPECT_TRUE(parseRenderArgs({"--help"}).help);
 }
 

@@ -314,6 +314,47 @@ TEST_F(Sequence, AStopLeavesOnlyWholeFiles) {
   }
 }
 
+// A rerun after a lost node or Ctrl-C: frames already there are left alone,
+// even when their content differs from what a render would give, and counted.
+TEST_F(Sequence, SkipExistingRendersOnlyWhatIsMissing) {
+  writeFrames("in", {1, 2, 3, 4});
+  RenderArgs a = keying("in.####.png", "out.####.png", 2);
+  a.skipExisting = true;
+  std::ofstream(file("out.0002.png"), std::ios::binary) << "left alone";
+  run(keying("in.####.png", "ref.####.png"));
+  writePicture(framePicture(7), file("out.0004.png"));
+  const FrameOutcome o = run(a);
+  EXPECT_EQ(o.written, 2);
+  EXPECT_EQ(o.skipped, 2);
+  EXPECT_EQ(readText(file("out.0002.png")), "left alone");
+  EXPECT_NE(readText(file("out.0004.png")), readText(file("ref.0004.png")));
+  for (const char* f : {"0001", "0003"})
+    EXPECT_EQ(readText(file(std::string("out.") + f + ".png")), readText(file(std::string("ref.") + f + ".png"))) << f;
+  EXPECT_NE(out.str().find("qzfx: 2 of 4 frames written in "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(", 2 skipped\n"), std::string::npos) << out.str();
+
+  // Nothing missing: nothing written, every frame counted as skipped.
+  out.str("");
+  const FrameOutcome again = run(a);
+  EXPECT_EQ(again.written, 0);
+  EXPECT_EQ(again.skipped, 4);
+  EXPECT_NE(out.str().find("qzfx: 0 of 4 frames written in "), std::string::npos) << out.str();
+  // Without the option every frame is rendered again.
+  a.skipExisting = false;
+  EXPECT_EQ(run(a).written, 4);
+  EXPECT_EQ(readText(file("out.0002.png")), readText(file("ref.0002.png")));
+}
+
+TEST(Progress, SkippedFramesCountAsDoneButNotInTheRate) {
+  std::ostringstream out, err;
+  Progress p(ProgressStyle::Live, out, err);
+  p.begin(10, 8);
+  EXPECT_EQ(out.str(), "\rqzfx: 8/10 frames, 8 skipped");
+  p.written("frame 9: a");
+  EXPECT_NE(out.str().find("\rqzfx: 9/10 frames, "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(" left, 8 skipped"), std::string::npos) << out.str();
+}
+
 TEST(Progress, LiveLineIsRedrawnInPlace) {
   std::ostringstream out, err;
   Progress p(ProgressStyle::Live, out, err);

@@ -1,0 +1,274 @@
+// qzfx farm without a cluster: frames split into chunks, farm's arguments,
+// the job scripts run by the shell as Slurm would run them, the closing
+// check's report, and submission through a stand-in for sbatch.
+#include <fstream>
+
+#include "cli/chain.h"
+#include "cli/error.h"
+#include "cli/farm.h"
+#include "cli/frame_chunks.h"
+#include "cli/frame_pattern.h"
+#include "cli/image_file.h"
+#include "cli/picture.h"
+#include "cli/shell_words.h"
+#include "cli/utf8_args.h"
+#include "tests/cli/cli_files.h"
+#include "tests/cli/error_of.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace qz::cli;
+namespace fs = std::filesystem;
+using qz::clitest::errorOf;
+using qz::clitest::readText;
+
+TEST(FarmChunks, SplitInOrderAndNamedAsFrameLists) {
+  struct Case {
+    const char* frames;
+    int chunk;
+    std::vector<std::string> lists;
+  };
+  const Case cases[] = {
+      {"1-24", 6, {"1-6", "7-12", "13-18", "19-24"}},
+      {"1-10", 4, {"1-4", "5-8", "9,10"}},
+      {"1-24x2", 5, {"1-9x2", "11-19x2", "21,23"}},
+      {"1,2,3,5,7,9,20", 7, {"1-3,5-9x2,20"}},
+      {"0,100", 1, {"0", "100"}},
+      {"7", 3, {"7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const std::vector<int> frames = parseFrameList(c.frames);
+    std::vector<std::string> lists;
+    std::vector<int> back;
+    for (const auto& chunk : chunksOf(frames, c.chunk)) {
+      lists.push_back(frameListText(chunk));
+      EXPECT_EQ(parseFrameList(lists.back()), chunk);
+      back.insert(back.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(lists, c.lists);
+    EXPECT_EQ(back, frames);
+    EXPECT_EQ(parseFrameList(frameListText(frames)), frames);
+  }
+}
+
+TEST(FarmArgs, FarmOptionsAreTakenOutAndTheRestIsARender) {
+  const FarmArgs f = parseFarmArgs({"Keying", "in.####.png", "--chunk", "6", "out.####.png", "--set", "--wait",
+                                    "--partition=render", "--time", "1:00:00", "--mem", "8G", "--jobs", "4", "--wait"});
+  EXPECT_EQ(f.chunk, 6);
+  EXPECT_EQ(f.partition, "render");
+  EXPECT_EQ(f.time, "1:00:00");
+  EXPECT_EQ(f.mem, "8G");
+  EXPECT_TRUE(f.wait);
+  EXPECT_FALSE(f.dryRun);
+  ASSERT_EQ(f.render.chain.size(), 1u);
+  EXPECT_EQ(f.render.chain[0].settings, std::vector<std::string>{"--wait"});  // a --set's value, not farm's option
+  EXPECT_EQ(f.render.jobs, 4);
+  EXPECT_EQ(f.render.output, "out.####.png");
+}
+
+TEST(FarmArgs, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"Keying", "a.####.png", "b.####.png"}, "farm slurm needs --chunk N"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "0"}, "--chunk takes a number of frames from 1 up, not '0'"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "x"}, "not 'x'"},
+      {{"Keying", "a.png", "b.png", "--chunk", "4"}, "farm renders frame sequences"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--partition", "a b"}, "--partition takes one word"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--time", "1:00\n#SBATCH --x"}, "--time takes one word"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--mem", "-8G"}, "--mem takes one word"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--wait=1"}, "--wait takes no value"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk"}, "--chunk needs a value"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = errorOf([&] { parseFarmArgs(c.args); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+}
+
+class FarmFolder : public ::testing::Test {
+ protected:
+  qz::clitest::TempFolder folder;
+  fs::path at(const std::string& name) const { return folder.path() / pathFromUtf8(name); }
+  std::string name(const std::string& n) const { return qz::cli::utf8Of(at(n)); }
+  void writeFrames(const std::string& pattern, int count) {
+    const FramePattern p = parseFramePattern(pattern);
+    for (int f = 1; f <= count; ++f) {
+      Picture picture(5, 3, FileDepth::U8);
+      picture.u8.assign(picture.u8.size(), static_cast<std::uint8_t>(f * 10));
+      writePicture(picture, pathFromUtf8(p.path(f)));
+    }
+  }
+};
+
+#ifndef _WIN32
+// The arguments a program was given, as the stand-in below records them.
+std::vector<std::string> argumentsOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+#endif
+
+// Names with spaces, quotes, '$' and Japanese text, and a preset with
+// Japanese keys, reach the program on the node byte for byte: the script is
+// run by bash, with a stand-in for qzfx that records its arguments.
+TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the job scripts are run by bash on Linux nodes";
+#else
+  fs::create_directories(at("shot $HOME 'q' 日本"));
+  const std::string input = name("shot $HOME 'q' 日本/in \"x\".####.png");
+  writeFrames(input, 5);
+  const std::string preset = name("プリセット it's.json");
+  std::ofstream(at("プリセット it's.json"), std::ios::binary)
+      << R"({"effect": "Keying", "settings": {"透過色0/適用": true, "透過色0/透過基準色": [135, 206, 235], "2": "on"}})";
+  FarmArgs args = parseFarmArgs({"--preset", preset, "--set", "透過色0/透過基準色=40,220,90", "--effect", "Blur", "--set",
+                                 "1=2.5", input, name("shot $HOME 'q' 日本/out `ls`.####.png"), "--chunk", "2",
+                                 "--depth", "16", "--keep-going", "--jobs", "3", "--partition", "render"});
+  const SlurmJob job = planSlurmJob(args, name("fake qzfx's"), name("shot $HOME 'q' 日本"));
+  EXPECT_EQ(job.chunks, (std::vector<std::string>{"1,2", "3,4", "5"}));
+
+  std::ofstream(at("fake qzfx's")) << "#!/bin/sh\n{ pwd; printf '%s\\n' \"$QZ_PLUGIN_PATH\"; } > \"$RECORD.where\"\n"
+                                      "printf '%s\\0' \"$@\" > \"$RECORD\"\n";
+  fs::permissions(at("fake qzfx's"), fs::perms::owner_all);
+  std::ofstream(at("job.sh"), std::ios::binary) << renderScript(job);
+  std::ofstream(at("check.sh"), std::ios::binary) << checkScript(job, "77");
+  const auto runScript = [&](const std::string& script, const std::string& task) {
+    const std::string record = name("record");
+    const std::string command = "cd / && RECORD=" + shellQuoted(record) + " SLURM_ARRAY_TASK_ID=" + task +
+                                " SLURM_CPUS_ON_NODE=3 SLURM_ARRAY_JOB_ID=77 bash " + shellQuoted(name(script));
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return std::make_pair(argumentsOf(readText(at("record"))), readText(at("record.where")));
+  };
+
+  const auto [task, where] = runScript("job.sh", "2");
+  const char* plugins = std::getenv("QZ_PLUGIN_PATH");
+  EXPECT_EQ(where, name("shot $HOME 'q' 日本") + "\n" + (plugins ? plugins : "") + "\n");
+  ASSERT_GE(task.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(task.end() - 8, task.end()),
+            (std::vector<std::string>{"--frames", "5", "--skip-existing", "--jobs", "3", "--", input,
+                                      name("shot $HOME 'q' 日本/out `ls`.####.png")}))
+      << "trailing arguments";
+  // Read back, the arguments are the chain that was asked for.
+  const RenderArgs back = parseRenderArgs(std::vector<std::string>(task.begin() + 1, task.end()));
+  EXPECT_EQ(task[0], "render");
+  EXPECT_EQ(back.depth, 16);
+  EXPECT_TRUE(back.keepGoing && back.skipExisting);
+  EXPECT_EQ(back.frames, "5");
+  const auto asked = buildChain(args.render.chain), got = buildChain(back.chain);
+  ASSERT_EQ(got.size(), 2u);
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(got[i].effect, asked[i].effect);
+    ASSERT_EQ(got[i].settings.size(), asked[i].settings.size());
+    for (std::size_t k = 0; k < asked[i].settings.size(); ++k) {
+      EXPECT_EQ(got[i].settings[k].key, asked[i].settings[k].key);
+      EXPECT_EQ(got[i].settings[k].value, asked[i].settings[k].value);
+    }
+  }
+  EXPECT_EQ(got[0].settings[1].value, "135,206,235");
+  EXPECT_EQ(got[0].settings[3].value, "40,220,90");
+
+  const auto [check, checkWhere] = runScript("check.sh", "");
+  EXPECT_EQ(check, (std::vector<std::string>{"farm", "check", "--job", "77", "--frames", "1-5", "--chunk", "2", "--",
+                                             name("shot $HOME 'q' 日本/out `ls`.####.png")}));
+  const std::string script = readText(at("job.sh"));
+  EXPECT_NE(script.find("\n#SBATCH --array=0-2\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\n#SBATCH --cpus-per-task=3\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\n#SBATCH --partition=render\n"), std::string::npos) << script;
+#endif
+}
+
+TEST_F(FarmFolder, MistakesFailBeforeAnythingIsSubmitted) {
+  writeFrames(name("in.####.png"), 3);
+  const auto plan = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args{name("in.####.png"), name("out.####.png"), "--chunk", "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return errorOf([&] { planSlurmJob(parseFarmArgs(args), "qzfx", name("")); });
+  };
+  EXPECT_NE(plan({"--effect", "NoSuchEffect"}).find("NoSuchEffect"), std::string::npos);
+  EXPECT_NE(plan({"--effect", "Blur", "--set", "nothing=1"}).find("nothing"), std::string::npos);
+  EXPECT_NE(plan({"--effect", "Blur", "--frames", "1-4"}).find("missing frame 4"), std::string::npos);
+  std::ofstream(at("eq.json")) << R"({"effect": "Blur", "settings": {"a=b": 1}})";
+  EXPECT_NE(plan({"--preset", name("eq.json")}).find("'a=b'"), std::string::npos);
+  EXPECT_EQ(plan({"--effect", "Blur"}), "(no error)");
+}
+
+TEST_F(FarmFolder, CheckNamesTheMissingFramesByTask) {
+  const std::string out = name("out.####.png");
+  writeFrames(out, 8);
+  for (const char* gone : {"out.0003.png", "out.0004.png", "out.0006.png"}) fs::remove(at(gone));
+  const FarmReport complete = checkFarmJob({"12", "1-2,5", out, 2});
+  EXPECT_TRUE(complete.complete);
+  EXPECT_EQ(complete.line, "qzfx farm: job 12: all 3 frames of " + out + " written");
+  const FarmReport partial = checkFarmJob({"12", "1-8", out, 2});
+  EXPECT_FALSE(partial.complete);
+  EXPECT_EQ(partial.line, "qzfx farm: job 12: 3 of 8 frames of " + out +
+                              " missing: task 1 (frames 3,4, see slurm-12_1.out), task 2 (frames 6, see slurm-12_2.out); "
+                              "the same qzfx farm command again renders only those");
+  for (int f = 1; f <= 8; ++f) fs::remove(at("out.000" + std::to_string(f) + ".png"));
+  EXPECT_NE(checkFarmJob({"12", "1-8", out, 1}).line.find("task 2 (frames 3, see slurm-12_2.out) and 5 more tasks;"),
+            std::string::npos);
+}
+
+#ifndef _WIN32
+// sbatch stood in for by a script: what qzfx hands it, and how it reports a
+// missing or refusing sbatch.
+class FakeSbatch : public FarmFolder {
+ protected:
+  void SetUp() override {
+    fs::create_directories(at("bin"));
+    std::ofstream(at("bin/sbatch")) << "#!/bin/sh\nn=$(ls \"$FAKE\" | grep -c '^args')\n"
+                                       "printf '%s\\n' \"$@\" > \"$FAKE/args$n\"; cat > \"$FAKE/script$n\"\n"
+                                       "[ -z \"$REFUSE\" ] || { echo \"sbatch: error: $REFUSE\" >&2; exit 1; }\n"
+                                       "echo \"$((41 + n));cluster\"\n";
+    fs::permissions(at("bin/sbatch"), fs::perms::owner_all);
+    fs::create_directories(at("calls"));
+    writeFrames(name("in.####.png"), 4);
+  }
+  FarmArgs args(std::vector<std::string> extra = {}) {
+    std::vector<std::string> a{"Blur", name("in.####.png"), name("out.####.png"), "--chunk", "3"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return parseFarmArgs(a);
+  }
+  std::ostringstream out, err;
+  qz::clitest::ScopedEnv fake{"FAKE", name("calls").c_str()};
+  qz::clitest::ScopedEnv path{"PATH", (name("bin") + ":/usr/bin:/bin").c_str()};
+};
+
+TEST_F(FakeSbatch, SubmitsTheJobThenItsCheck) {
+  EXPECT_EQ(farmSlurm(args(), out, err), 0);
+  EXPECT_EQ(out.str(), "qzfx: submitted job 41: 2 tasks of up to 3 frames; their logs are slurm-41_0.out and on\n"
+                       "qzfx: job 42 checks every frame once job 41 has ended; its report goes to slurm-42.out\n");
+  EXPECT_EQ(readText(at("calls/args0")), "--parsable\n");
+  EXPECT_EQ(readText(at("calls/args1")), "--parsable\n--dependency=afterany:41\n");
+  EXPECT_NE(readText(at("calls/script0")).find("chunks=(\n  '1-3' '4'\n)\n"), std::string::npos);
+  EXPECT_NE(readText(at("calls/script1")).find(" farm check --job '41' --frames '1-4' --chunk 3 -- "), std::string::npos);
+}
+
+TEST_F(FakeSbatch, RefusalsAndAMissingSbatchAreOneLine) {
+  {
+    qz::clitest::ScopedEnv refuse("REFUSE", "Batch job submission failed: Invalid partition name specified");
+    EXPECT_EQ(errorOf([&] { farmSlurm(args({"--partition", "nope"}), out, err); }),
+              "sbatch refused the job: sbatch: error: Batch job submission failed: Invalid partition name specified");
+  }
+  qz::clitest::ScopedEnv nowhere("PATH", name("calls").c_str());
+  EXPECT_EQ(errorOf([&] { farmSlurm(args(), out, err); }).rfind("sbatch not found: ", 0), 0u);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(FakeSbatch, DryRunSubmitsNothing) {
+  EXPECT_EQ(farmSlurm(args({"--dry-run"}), out, err), 0);
+  EXPECT_EQ(out.str().rfind("#!/bin/bash\n", 0), 0u);
+  EXPECT_NE(out.str().find("farm check --job 'JOB'"), std::string::npos);
+  EXPECT_EQ(qz::clitest::fileCount(at("calls")), 0);
+}
+#endif
+
+}  // namespace
