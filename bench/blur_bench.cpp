@@ -6,7 +6,6 @@
 #include "bench/bench_support.h"
 #include "bench/sample_frames.h"
 #include "host/fast_blur.h"
-#include "samples/artwork.h"
 
 #if QZ_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
