@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include "bench/sample_frames.h"
 #include "host/fast_blur.h"
-#include "samples/artwork.h"
 
 #if QZ_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -44,31 +44,26 @@ QZ_FAST_BLUR(32, 30, PF_Quality_LO, lo)
 QZ_FAST_BLUR(32, 30, PF_Quality_HI, hi)
 QZ_FAST_BLUR(32, 3, PF_Quality_HI, hi)
 
-// The effects on the sample artwork at 1920 x 1080.
-void customMask(benchmark::State& state, int bits) {
+// The effects on the sample artwork.
+void customMask(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("CustomMask");
   effect->setSlider(2, 10);
-  renderLoop(state, *effect, convertDepth(samples::artwork(kWidth, kHeight), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(sampleArtwork(lines), depthOfBits(bits)));
 }
-void blurEffect(benchmark::State& state, int bits) {
+void blurEffect(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Blur");
   effect->setSlider(1, 30);
   effect->setPopup(2, 2);
-  renderLoop(state, *effect, convertDepth(samples::artwork(kWidth, kHeight), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(sampleArtwork(lines), depthOfBits(bits)));
 }
-void diffusion(benchmark::State& state, int bits) {
+void diffusion(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Diffusion");
-  renderLoop(state, *effect, convertDepth(samples::artwork(kWidth, kHeight), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(sampleArtwork(lines), depthOfBits(bits)));
 }
 
-#define QZ_EFFECT_CASES(fn, label)                                                                   \
-  BENCHMARK_CAPTURE(fn, 8bit, 8)->Name(label "/8bit/1080p")->Unit(benchmark::kMillisecond)->UseRealTime();   \
-  BENCHMARK_CAPTURE(fn, 16bit, 16)->Name(label "/16bit/1080p")->Unit(benchmark::kMillisecond)->UseRealTime(); \
-  BENCHMARK_CAPTURE(fn, 32bit, 32)->Name(label "/32bit/1080p")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-QZ_EFFECT_CASES(customMask, "CustomMask")
-QZ_EFFECT_CASES(blurEffect, "Blur")
-QZ_EFFECT_CASES(diffusion, "Diffusion")
+QZ_DEPTHS_AND_SIZES(customMask, "CustomMask", ->UseRealTime())
+QZ_DEPTHS_AND_SIZES(blurEffect, "Blur", ->UseRealTime())
+QZ_DEPTHS_AND_SIZES(diffusion, "Diffusion", ->UseRealTime())
 
 #if QZ_HAVE_OPENCV
 cv::Mat frameMat(const host::Image& frame) {

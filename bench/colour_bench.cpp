@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/sample_frames.h"
 #include "samples/artwork.h"
 
 #ifdef QZ_HAVE_OPENCV
@@ -19,10 +20,7 @@ namespace {
 constexpr double kTolerance = 10;  // threshold 76 on the 0 ... 765 scale
 constexpr int kThreshold = 76;
 
-const host::Image& frame8() {
-  static const host::Image frame = samples::artwork(kWidth, kHeight);
-  return frame;
-}
+const host::Image& frame8(int lines = 1080) { return sampleArtwork(lines); }
 
 int distance(const PF_Pixel8& a, const PF_Pixel8& b) {
   return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
@@ -31,64 +29,70 @@ int distance(const PF_Pixel8& a, const PF_Pixel8& b) {
 // Sixteen slot colours that no pixel of the artwork matches, each close to one
 // of its fills in every channel alone: the most work a pixel can ask for short
 // of matching (the worst case: nothing stops the scan of the slots early).
-const std::vector<PF_Pixel8>& nearMisses() {
-  static const std::vector<PF_Pixel8> slots = [] {
-    std::set<std::uint32_t> seen;
-    std::vector<PF_Pixel8> colours;
-    const host::Image& f = frame8();
-    for (int y = 0; y < f.height(); ++y)
-      for (int x = 0; x < f.width(); ++x) {
-        const PF_Pixel8 p = f.at<PF_Pixel8>(x, y);
-        if (seen.insert(std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue).second) colours.push_back(p);
-      }
-    const PF_Pixel8 fills[] = {samples::kSky,  samples::kCloud, samples::kSkin,     samples::kHair,
-                               samples::kClothes, samples::kLine, samples::kHighlight, samples::kKey};
-    std::vector<PF_Pixel8> out;
-    for (int k = 0; out.size() < 16 && k < 4000; ++k) {
-      const PF_Pixel8 c = fills[k % 8];
-      const int step = 26 + k / 8 % 4 * 3, sign[3] = {k / 32 % 2 ? 1 : -1, k / 64 % 2 ? 1 : -1, k / 128 % 2 ? 1 : -1};
-      auto shift = [&](int v, int i) { return A_u_char(std::clamp(v + sign[i] * step, 0, 255)); };
-      const PF_Pixel8 slot{255, shift(c.red, 0), shift(c.green, 1), shift(c.blue, 2)};
-      if (std::none_of(colours.begin(), colours.end(), [&](const PF_Pixel8& p) { return distance(p, slot) <= kThreshold; }))
-        out.push_back(slot);
+std::vector<PF_Pixel8> findNearMisses(const host::Image& f) {
+  std::set<std::uint32_t> seen;
+  std::vector<PF_Pixel8> colours;
+  for (int y = 0; y < f.height(); ++y)
+    for (int x = 0; x < f.width(); ++x) {
+      const PF_Pixel8 p = f.at<PF_Pixel8>(x, y);
+      if (seen.insert(std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue).second) colours.push_back(p);
     }
-    return out;
-  }();
+  const PF_Pixel8 fills[] = {samples::kSky,  samples::kCloud, samples::kSkin,     samples::kHair,
+                             samples::kClothes, samples::kLine, samples::kHighlight, samples::kKey};
+  std::vector<PF_Pixel8> out;
+  for (int k = 0; out.size() < 16 && k < 4000; ++k) {
+    const PF_Pixel8 c = fills[k % 8];
+    const int step = 26 + k / 8 % 4 * 3, sign[3] = {k / 32 % 2 ? 1 : -1, k / 64 % 2 ? 1 : -1, k / 128 % 2 ? 1 : -1};
+    auto shift = [&](int v, int i) { return A_u_char(std::clamp(v + sign[i] * step, 0, 255)); };
+    const PF_Pixel8 slot{255, shift(c.red, 0), shift(c.green, 1), shift(c.blue, 2)};
+    if (std::none_of(colours.begin(), colours.end(), [&](const PF_Pixel8& p) { return distance(p, slot) <= kThreshold; }))
+      out.push_back(slot);
+  }
+  return out;
+}
+
+const std::vector<PF_Pixel8>& nearMisses(int lines = 1080) {
+  if (lines == 2160) {
+    static const std::vector<PF_Pixel8> slots = findNearMisses(frame8(2160));
+    return slots;
+  }
+  static const std::vector<PF_Pixel8> slots = findNearMisses(frame8(1080));
   return slots;
 }
 
-void keying(benchmark::State& state, int bits) {
+void keying(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Keying");
-  const auto& slots = nearMisses();
+  const auto& slots = nearMisses(lines);
   for (int s = 0; s < 16 && s < int(slots.size()); ++s) {
     effect->setCheckbox(2 + 5 * s, true);
     effect->setColor(3 + 5 * s, slots[std::size_t(s)]);
     effect->setSlider(4 + 5 * s, kTolerance);
   }
-  renderLoop(state, *effect, convertDepth(frame8(), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(frame8(lines), depthOfBits(bits)));
 }
 
-void colorChange(benchmark::State& state, int bits) {
+void colorChange(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("ColorChange");
-  const auto& slots = nearMisses();
+  const auto& slots = nearMisses(lines);
   effect->setSlider(1, kTolerance);
   for (int i = 0; i < 16 && i < int(slots.size()); ++i) {
     effect->setCheckbox(4 + 5 * i, true);
     effect->setColor(5 + 5 * i, slots[std::size_t(i)]);
     effect->setColor(6 + 5 * i, {255, 255, 0, 0});
   }
-  renderLoop(state, *effect, convertDepth(frame8(), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(frame8(lines), depthOfBits(bits)));
 }
 
 constexpr PF_Pixel8 kRegion = samples::kLine;  // the drawn lines grow
 
-void expandRegion(benchmark::State& state, int bits, int expand, bool transparent) {
+void expandRegionAs(benchmark::State& state, int bits, int lines, int expand, bool transparent) {
   auto effect = openEffect("ExpandRegion");
   effect->setColor(1, kRegion);
   effect->setSlider(2, expand);
   effect->setCheckbox(3, transparent);
-  renderLoop(state, *effect, convertDepth(frame8(), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(frame8(lines), depthOfBits(bits)));
 }
+void expandRegion(benchmark::State& state, int bits, int lines) { expandRegionAs(state, bits, lines, 20, false); }
 
 // The obvious way: every pixel against every slot until one matches.
 void peerColorKey(benchmark::State& state) {
@@ -113,18 +117,12 @@ void peerColorKey(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(input.width()) * input.height());
 }
 
-BENCHMARK_CAPTURE(keying, 8bit, 8)->Name("Keying/8bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(keying, 16bit, 16)->Name("Keying/16bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(keying, 32bit, 32)->Name("Keying/32bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(colorChange, 8bit, 8)->Name("ColorChange/8bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(colorChange, 16bit, 16)->Name("ColorChange/16bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(colorChange, 32bit, 32)->Name("ColorChange/32bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(expandRegion, 8bit, 8, 20, false)->Name("ExpandRegion/8bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(expandRegion, 16bit, 16, 20, false)->Name("ExpandRegion/16bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(expandRegion, 32bit, 32, 20, false)->Name("ExpandRegion/32bit/1080p")->Unit(benchmark::kMillisecond);
+QZ_DEPTHS_AND_SIZES(keying, "Keying")
+QZ_DEPTHS_AND_SIZES(colorChange, "ColorChange")
+QZ_DEPTHS_AND_SIZES(expandRegion, "ExpandRegion")
 // The cost must not depend on the distance; hiding the rest adds little.
-BENCHMARK_CAPTURE(expandRegion, 8bit_1, 8, 1, false)->Name("ExpandRegion/8bit/1080p/expand1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(expandRegion, 8bit_t, 8, 20, true)->Name("ExpandRegion/8bit/1080p/transparent")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(expandRegionAs, 8bit_1, 8, 1080, 1, false)->Name("ExpandRegion/8bit/1080p/expand1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(expandRegionAs, 8bit_t, 8, 1080, 20, true)->Name("ExpandRegion/8bit/1080p/transparent")->Unit(benchmark::kMillisecond);
 BENCHMARK(peerColorKey)->Name("peer/colorkey/8bit/1080p")->Unit(benchmark::kMillisecond);
 
 #ifdef QZ_HAVE_OPENCV

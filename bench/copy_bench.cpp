@@ -1,13 +1,14 @@
 // The floor every effect is measured against: the host's copy of a whole frame.
 #include "bench/bench_support.h"
+#include "bench/sample_frames.h"
 #include "host/context.h"
 
 namespace qz::bench {
 namespace {
 
-void copy(benchmark::State& state, int bits) {
+void copy(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Scroll");  // any instance: the copy is the host's
-  const host::Image input = convertDepth(flatFrame(), depthOfBits(bits));
+  const host::Image input = convertDepth(sampleFlat(lines), depthOfBits(bits));
   host::Image output(input.width(), input.height(), input.depth());
   host::EffectInstance::Impl* impl = host::hostState(*effect);
   impl->registerWorld(input.world(), input.depth(), host::pixelFormatOf(input.depth()));
@@ -22,9 +23,7 @@ void copy(benchmark::State& state, int bits) {
   state.SetItemsProcessed(state.iterations() * int64_t(input.width()) * input.height());
 }
 
-BENCHMARK_CAPTURE(copy, 8bit, 8)->Name("Copy/8bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy, 16bit, 16)->Name("Copy/16bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(copy, 32bit, 32)->Name("Copy/32bit/1080p")->Unit(benchmark::kMillisecond);
+QZ_DEPTHS_AND_SIZES(copy, "Copy")
 
 }  // namespace
 }  // namespace qz::bench

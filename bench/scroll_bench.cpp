@@ -1,19 +1,18 @@
 #include "bench/bench_support.h"
+#include "bench/sample_frames.h"
 
 namespace qz::bench {
 namespace {
 
-void scroll(benchmark::State& state, int bits) {
+void scroll(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Scroll");
   effect->setSlider(1, 7);
   effect->setSlider(2, 3);
   effect->setCheckbox(3, true);
-  renderLoop(state, *effect, convertDepth(flatFrame(), depthOfBits(bits)));
+  renderLoop(state, *effect, convertDepth(sampleFlat(lines), depthOfBits(bits)));
 }
 
-BENCHMARK_CAPTURE(scroll, 8bit, 8)->Name("Scroll/8bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scroll, 16bit, 16)->Name("Scroll/16bit/1080p")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scroll, 32bit, 32)->Name("Scroll/32bit/1080p")->Unit(benchmark::kMillisecond);
+QZ_DEPTHS_AND_SIZES(scroll, "Scroll")
 
 }  // namespace
 }  // namespace qz::bench

@@ -4,6 +4,7 @@
 // range per channel, on the same scale.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,13 +23,14 @@ struct ChangeDistance {
     return truncatedLimit(((tolerance * static_cast<double>(Depth<Pixel>::max)) * 3.0) / 100.0);
   }
   static bool usable(Limit l) { return l >= 0; }
+  // No sum of differences exceeds 3 x 65535, so a limit clipped to 32 bits decides the same.
+  using LaneLimit = std::int32_t;
+  static LaneLimit laneLimit(Limit l) { return static_cast<LaneLimit>(std::min<Limit>(l, INT32_MAX)); }
+  static std::int32_t diff(std::int32_t a, std::int32_t b) { return std::abs(a - b); }
+  static bool withinDiff(std::int32_t dr, std::int32_t dg, std::int32_t db, LaneLimit l) { return dr + dg + db <= l; }
   static bool within(const Pixel& p, const Pixel& c, Limit l) {
-    const std::int64_t d = std::abs(int(p.red) - int(c.red)) + std::abs(int(p.green) - int(c.green)) +
-                           std::abs(int(p.blue) - int(c.blue));
-    return d <= l;
+    return withinDiff(diff(p.red, c.red), diff(p.green, c.green), diff(p.blue, c.blue), laneLimit(l));
   }
-  // The largest single-channel difference that can still be within the limit.
-  static double reach(Limit l) { return static_cast<double>(l); }
 };
 
 template <>
@@ -37,16 +39,16 @@ struct ChangeDistance<PF_PixelFloat> {
   static constexpr bool plainSum8 = false;
   static Limit limit(double tolerance) { return ((tolerance * 3.0) * 10000.0) / 100.0; }
   static bool usable(Limit l) { return l >= 0.0; }
+  using LaneLimit = double;
+  static LaneLimit laneLimit(Limit l) { return l; }
+  static float diff(float a, float b) { return std::fabs(a - b); }
   // The difference in single precision, scaled and rounded in double.
-  static double steps(float a, float b) {
-    return std::trunc(static_cast<double>(std::fabs(a - b)) * 10000.0 + 0.5);
-  }
+  static double steps(float d) { return std::trunc(static_cast<double>(d) * 10000.0 + 0.5); }
   // Whole steps summed in double stay exact far beyond any usable limit; NaN never matches.
+  static bool withinDiff(float dr, float dg, float db, LaneLimit l) { return steps(dr) + steps(dg) + steps(db) <= l; }
   static bool within(const PF_PixelFloat& p, const PF_PixelFloat& c, Limit l) {
-    return steps(p.red, c.red) + steps(p.green, c.green) + steps(p.blue, c.blue) <= l;
+    return withinDiff(diff(p.red, c.red), diff(p.green, c.green), diff(p.blue, c.blue), l);
   }
-  // trunc(d * 10000 + 0.5) <= l needs d * 10000 < floor(l) + 0.5.
-  static double reach(Limit l) { return (l + 0.5) / 10000.0; }
 };
 
 }  // namespace qz

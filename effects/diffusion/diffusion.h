@@ -96,9 +96,10 @@ struct Diffusion {
                    Masks& masks) {
     const std::size_t w = static_cast<std::size_t>(extent.width);
     std::vector<std::uint8_t> matches(w * static_cast<std::size_t>(extent.height));
+    const ColourMatch<Pixel> isColour(colour);
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
-      for (int x = 0; x < extent.width; ++x) matches[y * w + x] = sameColour(src[x], colour);
+      for (int x = 0; x < extent.width; ++x) matches[y * w + x] = isColour(src[x]);
     }
     std::vector<std::uint8_t> covered;
     for (int k = 0; k < diffusion::kMasks; ++k) {
@@ -119,9 +120,9 @@ struct Diffusion {
     using diffusion::storeChannel;
     constexpr double S = diffusion::scaleOf<Pixel>();
     constexpr double MAX = Depth<Pixel>::max;
-    std::vector<Pixel> ignored;
+    std::vector<ColourMatch<Pixel>> ignored;
     for (int i = 0; i < kIgnoreSlots; ++i)
-      if (p.ignoreEnabled[i]) ignored.push_back(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
+      if (p.ignoreEnabled[i]) ignored.emplace_back(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
     const double D[3] = {double(colour.red), double(colour.green), double(colour.blue)};
 
     for (int y = 0; y < extent.height; ++y) {
@@ -131,7 +132,7 @@ struct Diffusion {
       for (int k = 0; k < diffusion::kMasks; ++k) mask[k] = row<Pixel>(masks[k]->world(), y);
       for (int x = 0; x < extent.width; ++x) {
         if (src[x].alpha == 0) continue;
-        if (std::any_of(ignored.begin(), ignored.end(), [&](const Pixel& c) { return sameColour(src[x], c); }))
+        if (std::any_of(ignored.begin(), ignored.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); }))
           continue;
         Pixel& o = dst[x];
         for (int k = 0; k < diffusion::kMasks; ++k) {

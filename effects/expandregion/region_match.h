@@ -42,15 +42,15 @@ class RegionMatch<PF_Pixel8> {
 };
 
 // Float: the frame's exact colour identity, channels rounded to 1/10000 and
-// compared one by one.
+// compared one by one (exact_colour.h answers it with comparisons).
 template <>
 class RegionMatch<PF_PixelFloat> {
  public:
-  explicit RegionMatch(const PF_PixelFloat& colour) : key_(colourKey(colour)) {}
-  bool operator()(const PF_PixelFloat& p) const { return colourKey(p) == key_; }
+  explicit RegionMatch(const PF_PixelFloat& colour) : match_(colour) {}
+  bool operator()(const PF_PixelFloat& p) const { return match_(p); }
 
  private:
-  ColourKey key_;
+  ColourMatch<PF_PixelFloat> match_;
 };
 
 }  // namespace qz

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "effects/gradation/area_worlds.h"
 #include "effects/gradation/blur_area.h"
@@ -95,11 +96,19 @@ struct Gradation {
   template <class Pixel>
   static PF_Err blurChannel(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
                           const TargetList<Pixel>& targets, const Blur& blur) {
+    // Flat artwork runs in long rows of one pixel value: a pixel equal bit for
+    // bit to the one before it is decided as that one was. The decisions are
+    // kept for the copy back, which asks the same question of the same pixels.
+    std::vector<std::uint8_t> taken(static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       Pixel* s = row<Pixel>(scratch.world(), y);
+      std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(extent.width);
+      const Pixel* target = nullptr;
       for (int x = 0; x < extent.width; ++x) {
-        const Pixel* target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
+        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
+          target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
+        t[x] = target != nullptr;
         if (target) s[x] = {Depth<Pixel>::max, target->red, target->green, target->blue};
         else s[x].alpha = 0;
       }
@@ -107,11 +116,11 @@ struct Gradation {
     if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
     if (targets.empty()) return PF_Err_NONE;
     for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(input, y);
       const Pixel* s = row<Pixel>(scratch.world(), y);
+      const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(extent.width);
       Pixel* dst = row<Pixel>(output, y);
       for (int x = 0; x < extent.width; ++x)
-        if (src[x].alpha != 0 && targets.match(src[x])) copyColour(s[x], dst[x]);
+        if (t[x]) copyColour(s[x], dst[x]);
     }
     return PF_Err_NONE;
   }

@@ -1,8 +1,10 @@
 // The target colours of one blur channel, in target order.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "frame/colour_slots.h"
 #include "frame/exact_colour.h"
@@ -25,7 +27,10 @@ class TargetList {
       if (entry[t] != channel + 1) continue;
       const Pixel colour = atDepth<Pixel>(t8[t], t16[t], tf[t]);
       const ColourKey key = colourKey(colour);
-      if (find(key) < 0) keys_[count_] = key, colours_[count_++] = colour;
+      if (std::find(keys_.begin(), keys_.begin() + count_, key) != keys_.begin() + count_) continue;
+      keys_[static_cast<std::size_t>(count_)] = key;
+      matches_[static_cast<std::size_t>(count_)].emplace(colour);
+      colours_[static_cast<std::size_t>(count_++)] = colour;
     }
   }
 
@@ -33,18 +38,14 @@ class TargetList {
 
   // The first target with the pixel's colour, or nullptr.
   const Pixel* match(const Pixel& p) const {
-    const int k = find(colourKey(p));
-    return k < 0 ? nullptr : &colours_[static_cast<std::size_t>(k)];
+    for (int k = 0; k < count_; ++k)
+      if ((*matches_[static_cast<std::size_t>(k)])(p)) return &colours_[static_cast<std::size_t>(k)];
+    return nullptr;
   }
 
  private:
-  int find(const ColourKey& key) const {
-    for (int k = 0; k < count_; ++k)
-      if (keys_[static_cast<std::size_t>(k)] == key) return k;
-    return -1;
-  }
-
   std::array<ColourKey, kGradationTargets> keys_{};
+  std::array<std::optional<ColourMatch<Pixel>>, kGradationTargets> matches_{};
   std::array<Pixel, kGradationTargets> colours_{};
   int count_ = 0;
 };

@@ -3,10 +3,10 @@
 // one threshold means the same at every depth.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 #include "frame/host_api.h"
 
@@ -27,23 +27,23 @@ struct KeyDistance<PF_Pixel8> {
     const int d = std::abs(p.red - c.red) + std::abs(p.green - c.green) + std::abs(p.blue - c.blue);
     return d <= limit;
   }
-  // The largest single-channel difference that can still be within `limit`.
-  static double reach(std::int64_t limit) { return static_cast<double>(limit); }
 };
 
 template <>
 struct KeyDistance<PF_Pixel16> {
   static constexpr bool plainSum8 = false;
   static bool usable(std::int64_t limit) { return limit >= 0; }
+  // No sum of terms exceeds 3 x 510, so a limit clipped to 32 bits decides the same.
+  using LaneLimit = std::int32_t;
+  static LaneLimit laneLimit(std::int64_t limit) { return static_cast<LaneLimit>(std::min<std::int64_t>(limit, INT32_MAX)); }
+  static std::int32_t diff(A_u_short a, A_u_short b) { return std::abs(std::int32_t(a) - std::int32_t(b)); }
   // The difference rescaled to 0 ... 255, rounded half up.
-  static int term(int a, int b) { return (std::abs(a - b) * 255 + 16384) / 32768; }
-  static bool within(const PF_Pixel16& p, const PF_Pixel16& c, std::int64_t limit) {
-    return term(p.red, c.red) + term(p.green, c.green) + term(p.blue, c.blue) <= limit;
+  static std::int32_t term(std::int32_t d) { return (d * 255 + 16384) / 32768; }
+  static bool withinDiff(std::int32_t dr, std::int32_t dg, std::int32_t db, LaneLimit limit) {
+    return term(dr) + term(dg) + term(db) <= limit;
   }
-  // term(d) <= limit exactly when d * 255 + 16384 < (limit + 1) * 32768.
-  static double reach(std::int64_t limit) {
-    if (limit > 1'000'000) return std::numeric_limits<double>::infinity();
-    return static_cast<double>(((limit + 1) * 32768 - 16385) / 255);
+  static bool within(const PF_Pixel16& p, const PF_Pixel16& c, std::int64_t limit) {
+    return withinDiff(diff(p.red, c.red), diff(p.green, c.green), diff(p.blue, c.blue), laneLimit(limit));
   }
 };
 
@@ -51,14 +51,18 @@ template <>
 struct KeyDistance<PF_PixelFloat> {
   static constexpr bool plainSum8 = false;
   static bool usable(std::int64_t limit) { return limit >= 0; }
+  using LaneLimit = double;
+  static LaneLimit laneLimit(std::int64_t limit) { return static_cast<double>(limit); }
+  static float diff(float a, float b) { return std::fabs(a - b); }
   // The difference and its scaling in single precision; the rounding in double.
-  static double scaled(float a, float b) { return static_cast<double>(std::fabs(a - b) * 255.0f); }
-  static bool within(const PF_PixelFloat& p, const PF_PixelFloat& c, std::int64_t limit) {
-    const double r = scaled(p.red, c.red), g = scaled(p.green, c.green), b = scaled(p.blue, c.blue);
+  static bool withinDiff(float dr, float dg, float db, LaneLimit limit) {
+    const double r = dr * 255.0f, g = dg * 255.0f, b = db * 255.0f;
     const double d = std::trunc(std::trunc(std::trunc(r + 0.5) + g + 0.5) + b + 0.5);
-    return d <= static_cast<double>(limit);  // false for NaN; colours beyond 0 ... 1 simply lie far
+    return d <= limit;  // false for NaN; colours beyond 0 ... 1 simply lie far
   }
-  static double reach(std::int64_t limit) { return (static_cast<double>(limit) + 0.5) / 255.0; }
+  static bool within(const PF_PixelFloat& p, const PF_PixelFloat& c, std::int64_t limit) {
+    return withinDiff(diff(p.red, c.red), diff(p.green, c.green), diff(p.blue, c.blue), laneLimit(limit));
+  }
 };
 
 }  // namespace qz

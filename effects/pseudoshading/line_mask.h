@@ -21,17 +21,23 @@ class LineMap {
   LineMap(const PF_EffectWorld& input, Extent extent, const std::array<Pixel, 4>& colours)
       : width_(extent.width), bytes_(static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height)) {
     std::array<ColourKey, 4> keys{};
-    int count = 0;
+    std::vector<ColourMatch<Pixel>> matches;
     for (const Pixel& c : colours) {
       const ColourKey k = colourKey(c);
-      if (std::find(keys.begin(), keys.begin() + count, k) == keys.begin() + count) keys[count++] = k;
+      if (std::find(keys.begin(), keys.begin() + matches.size(), k) != keys.begin() + matches.size()) continue;
+      keys[matches.size()] = k;
+      matches.emplace_back(c);
     }
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       std::uint8_t* line = lineRow(y);
+      // Drawn lines and fills run in rows of one pixel value: a pixel equal
+      // bit for bit to the one before it is decided as that one was.
+      std::uint8_t decided = 0;
       for (int x = 0; x < extent.width; ++x) {
-        const ColourKey k = colourKey(src[x]);
-        line[x] = std::find(keys.begin(), keys.begin() + count, k) != keys.begin() + count;
+        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
+          decided = std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
+        line[x] = decided;
       }
     }
   }
