@@ -115,16 +115,7 @@ template <class Distance, class Pixel>
   return true;
 }
 
-// Not on Windows: its compilers may spill wide registers with aligned moves to
-// a stack aligned for narrower ones, and the double lanes of the float rules
-// spill. There the baseline route runs, with the same answers.
-#if QZ_SLOT_SCAN_AVX2 && !defined(_WIN32)
-#define QZ_WIDE_SCAN_AVX2 1
-#else
-#define QZ_WIDE_SCAN_AVX2 0
-#endif
-
-#if QZ_WIDE_SCAN_AVX2
+#if QZ_SLOT_SCAN_AVX2
 template <class Distance, class Pixel>
 [[gnu::target("avx2")]] inline bool scanWideBlockAvx2(const Pixel* src, int n,
                                                       const WideSlots<Distance, Pixel>& slots, std::uint16_t* first) {
@@ -141,14 +132,14 @@ template <class Distance, class Pixel, class Apply>
 void scanRowWide(const Pixel* src, int width, const WideSlots<Distance, Pixel>& slots, Apply&& apply,
                  bool wide = true) {
   alignas(32) std::uint16_t first[kScanBlock];
-#if QZ_WIDE_SCAN_AVX2
+#if QZ_SLOT_SCAN_AVX2
   const bool avx2 = wide && scan_detail::haveAvx2();
 #else
   (void)wide;
 #endif
   for (int x = 0; x < width; x += kScanBlock) {
     const int n = std::min(kScanBlock, width - x);
-#if QZ_WIDE_SCAN_AVX2
+#if QZ_SLOT_SCAN_AVX2
     const bool any = avx2 ? scan_detail::scanWideBlockAvx2(src + x, n, slots, first)
                           : scan_detail::scanWideBlock(src + x, n, slots, first);
 #else
