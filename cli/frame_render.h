@@ -9,6 +9,7 @@
 
 #include "cli/effect_chain.h"
 #include "cli/frame_files.h"
+#include "cli/png_file.h"
 #include "cli/progress.h"
 
 namespace qz::cli {
@@ -20,6 +21,7 @@ struct FrameJob {
   int jobs = 1;              // frames in flight at once
   bool keepGoing = false;    // a failed frame is reported and skipped
   bool sequence = false;     // messages name the frame; progress is reported
+  PngWriting png = PngWriting::Small;
 };
 
 // Seconds summed over the frames (over all threads): reading and decoding a

@@ -19,6 +19,7 @@ const char* const kRenderUsage =
     "  --legacy           the single-call render (8 and 16 bits only)\n"
     "  --jobs N           frames rendered at once (default: one per processor)\n"
     "  --keep-going       report a failed frame and go on with the rest\n"
+    "  --fast-png         compress PNG files quickly: larger files, written several times faster\n"
     "  --quiet            print nothing but errors\n";
 
 namespace {
@@ -111,6 +112,8 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
       flag(), r.legacy = true;
     } else if (name == "--keep-going") {
       flag(), r.keepGoing = true;
+    } else if (name == "--fast-png") {
+      flag(), r.fastPng = true;
     } else if (name == "--quiet" || name == "-q") {
       flag(), r.quiet = true;
     } else if (name == "--help" || name == "-h") {
