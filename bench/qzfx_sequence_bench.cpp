@@ -1,11 +1,13 @@
 // qzfx rendering a shot: 48 frames of 1920x1080 8-bit PNG through Keying, one
 // frame at a time and two at once. Counters: frames per second, and the share
 // of the frames' time spent reading (PNG decode and conversion), rendering and
-// writing (conversion and PNG encode), summed over the threads.
+// writing (conversion and PNG encode), summed over the threads. The same with
+// the quick PNG compression, and the peer: oiiotool copying the 48 frames.
 #if QZ_HAVE_QZFX
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -38,8 +40,13 @@ class Shot {
   qz::bench::ScratchFolder folder_{"qzfx-bench-"};
 };
 
-void QzfxSequence(benchmark::State& state) {
+const Shot& theShot() {
   static const Shot shot;
+  return shot;
+}
+
+void sequence(benchmark::State& state, bool fastPng) {
+  const Shot& shot = theShot();
   qz::bench::pluginsFromTheBuild();
   qz::cli::RenderArgs args;
   // The sky and the ribbon keyed out, as on the sample page.
@@ -47,6 +54,7 @@ void QzfxSequence(benchmark::State& state) {
   args.input = shot.path("in.####.png");
   args.output = shot.path("out.####.png");
   args.jobs = static_cast<int>(state.range(0));
+  args.fastPng = fastPng;
   const std::atomic<bool> never{false};
   qz::cli::FrameTimes times;
   int frames = 0;
@@ -63,6 +71,8 @@ void QzfxSequence(benchmark::State& state) {
   state.counters["write%"] = total > 0 ? 100 * times.write / total : 0;
 }
 
+void QzfxSequence(benchmark::State& state) { sequence(state, false); }
+
 BENCHMARK(QzfxSequence)
     ->Name("Qzfx/Keying/8bit/1080p/48frames")
     ->ArgName("jobs")
@@ -71,6 +81,47 @@ BENCHMARK(QzfxSequence)
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+
+// The same frames written with the quick PNG compression (--fast-png).
+void QzfxSequenceFastPng(benchmark::State& state) { sequence(state, true); }
+
+BENCHMARK(QzfxSequenceFastPng)
+    ->Name("Qzfx/Keying/8bit/1080p/48frames/fastpng")
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+#ifndef _WIN32
+// The peer: oiiotool copying the same 48 frames, PNG to PNG, on two threads.
+// Skipped where the program is not installed (Debian: openimageio-tools).
+void OiiotoolSequence(benchmark::State& state) {
+  const Shot& shot = theShot();
+  if (std::system("oiiotool --version >/dev/null 2>&1") != 0) {
+    state.SkipWithError("oiiotool is not installed");
+    return;
+  }
+  const std::string command = "oiiotool --threads 2 --frames 1-" + std::to_string(kFrames) + " '" +
+                              shot.path("in.#.png") + "' -o '" + shot.path("peer.#.png") + "' >/dev/null 2>&1";
+  int frames = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("oiiotool failed");
+      return;
+    }
+    frames += kFrames;
+  }
+  state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(OiiotoolSequence)
+    ->Name("peer/oiiotool/copy/8bit/1080p/48frames")
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+#endif
 
 }  // namespace
 

@@ -85,6 +85,7 @@ FrameOutcome renderFiles(const RenderArgs& a, Progress& progress, const std::ato
   job.depth = a.depth, job.legacy = a.legacy, job.keepGoing = a.keepGoing;
   job.jobs = a.jobs > 0 ? a.jobs : processorCount();
   job.sequence = output.sequence;
+  job.png = a.fastPng ? PngWriting::Fast : PngWriting::Small;
   return run(a.chain, job, pathFromUtf8(output.path(0)), [&] { return frameFiles(a.input, a.output, a.frames); },
              progress, stop, a.skipExisting);
 }

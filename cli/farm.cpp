@@ -98,6 +98,7 @@ SlurmJob planSlurmJob(const FarmArgs& args, const std::string& qzfx, const std::
   if (r.depth) job.renderArgs.insert(job.renderArgs.end(), {"--depth", std::to_string(*r.depth)});
   if (r.legacy) job.renderArgs.push_back("--legacy");
   if (r.keepGoing) job.renderArgs.push_back("--keep-going");
+  if (r.fastPng) job.renderArgs.push_back("--fast-png");
   if (r.quiet) job.renderArgs.push_back("--quiet");
   job.input = r.input, job.output = r.output;
   for (const auto& chunk : chunksOf(frames, args.chunk)) job.chunks.push_back(frameListText(chunk));

@@ -57,7 +57,7 @@ bool renderFrame(const EffectChain& chain, const FrameJob& job, const FrameFiles
   {
     const Picture picture = fromRender(image, outputDepthFor(f.output, image.depth()));
     image = host::Image();
-    writePicture(picture, target);
+    writePicture(picture, target, job.png);
   }
   const bool keep = !stop;
   if (keep) target.commit();

@@ -9,6 +9,7 @@
 
 #include "cli/effect_chain.h"
 #include "cli/frame_files.h"
+#include "cli/png_file.h"
 #include "cli/progress.h"
 
 namespace qz::cli {
@@ -21,6 +22,7 @@ struct FrameJob {
   bool keepGoing = false;    // a failed frame is reported and skipped
   bool sequence = false;     // messages name the frame; progress is reported
   int skipped = 0;           // frames left out of `frames` as their files exist; progress counts them
+  PngWriting png = PngWriting::Small;
 };
 
 // Seconds summed over the frames (over all threads): reading and decoding a

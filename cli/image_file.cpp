@@ -53,20 +53,20 @@ FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
   throw CliError("cannot write " + utf8Of(file) + ": qzfx writes .png, .tif, .tiff and .exr files");
 }
 
-void writePicture(const Picture& picture, const AtomicOutput& target) {
+void writePicture(const Picture& picture, const AtomicOutput& target, PngWriting png) {
   const fs::path& file = target.target();
   const std::string ext = lowerExtension(file);
   if (ext == ".png" && picture.depth == FileDepth::Float)
     throw CliError("cannot write " + utf8Of(file) + ": PNG holds no floating-point samples");
   if (ext != ".png" && !isLibraryFormat(ext)) outputDepthFor(file, host::PixelDepth::U8);  // throws the usual message
-  if (ext == ".png") writePng(picture, target.temporary(), file);
+  if (ext == ".png") writePng(picture, target.temporary(), file, png);
   else writeWithLibrary(picture, target.temporary(), file);
 }
 
-void writePicture(const Picture& picture, const fs::path& file) {
+void writePicture(const Picture& picture, const fs::path& file, PngWriting png) {
   // Declared before the writer, so the file is closed before it is cleaned up.
   AtomicOutput target(file);
-  writePicture(picture, target);
+  writePicture(picture, target, png);
   target.commit();
 }
 

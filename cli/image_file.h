@@ -9,6 +9,7 @@
 
 #include "cli/atomic_output.h"
 #include "cli/picture.h"
+#include "cli/png_file.h"
 
 namespace qz::cli {
 
@@ -26,10 +27,11 @@ FileDepth outputDepthFor(const std::filesystem::path& file, host::PixelDepth ren
 
 // Writes through a temporary file, so an existing file is never left half
 // written; OpenEXR gets associated alpha, the others straight. Throws CliError.
-void writePicture(const Picture& picture, const std::filesystem::path& file);
+// `png` says how PNG files are compressed; other formats ignore it.
+void writePicture(const Picture& picture, const std::filesystem::path& file, PngWriting png = PngWriting::Small);
 
 // The same into `target`'s temporary file, named and formatted as its target,
 // leaving the commit to the caller (who may still decide to drop the file).
-void writePicture(const Picture& picture, const AtomicOutput& target);
+void writePicture(const Picture& picture, const AtomicOutput& target, PngWriting png = PngWriting::Small);
 
 }  // namespace qz::cli

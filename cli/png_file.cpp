@@ -64,11 +64,17 @@ std::vector<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
 
 // The settings every build writes with; fixed here rather than left to the
 // library's defaults, so the bytes cannot drift between builds.
-void fixSettings(spng_ctx* ctx) {
+void fixSettings(spng_ctx* ctx, PngWriting how) {
+  // Choosing a filter per row costs more than the level-1 compression after it;
+  // "up" alone suits pictures whose rows resemble the ones above.
+  const bool fast = how == PngWriting::Fast;
   const std::pair<spng_option, int> settings[] = {
-      {SPNG_IMG_COMPRESSION_LEVEL, 6}, {SPNG_IMG_WINDOW_BITS, 15},
-      {SPNG_IMG_MEM_LEVEL, 8},         {SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED},
-      {SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL}, {SPNG_ENCODE_TO_BUFFER, 1},
+      {SPNG_IMG_COMPRESSION_LEVEL, fast ? 1 : 6},
+      {SPNG_IMG_WINDOW_BITS, 15},
+      {SPNG_IMG_MEM_LEVEL, 8},
+      {SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED},
+      {SPNG_FILTER_CHOICE, fast ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_ALL},
+      {SPNG_ENCODE_TO_BUFFER, 1},
   };
   for (const auto& [option, value] : settings)
     if (const int err = spng_set_option(ctx, option, value)) throw CliError(std::string("PNG writer: ") + spng_strerror(err));
@@ -107,12 +113,12 @@ Picture readPng(const fs::path& file) {
   }
 }
 
-void writePng(const Picture& picture, const fs::path& to, const fs::path& shownAs) {
+void writePng(const Picture& picture, const fs::path& to, const fs::path& shownAs, PngWriting how) {
   const std::string name = utf8Of(shownAs);
   const bool wide = picture.depth == FileDepth::U16;
   if (picture.depth == FileDepth::Float) throw CliError("cannot write " + name + ": PNG holds no floating-point samples");
   const Context ctx = newContext(SPNG_CTX_ENCODER);
-  fixSettings(ctx.get());
+  fixSettings(ctx.get(), how);
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(picture.width);
   ihdr.height = static_cast<std::uint32_t>(picture.height);

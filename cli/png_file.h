@@ -18,8 +18,15 @@ bool hasPngSignature(const std::filesystem::path& file);
 // alpha, files without alpha come out opaque. Throws CliError naming `file`.
 Picture readPng(const std::filesystem::path& file);
 
+// How hard the writer compresses. `Small` is the default: every row gets the
+// filter that suits it and zlib works at level 6. `Fast` is for frames that are
+// read again soon: one filter for every row and zlib level 1, several times
+// quicker for files somewhat larger. Either gives the same bytes in every build.
+enum class PngWriting { Small, Fast };
+
 // Writes 8- or 16-bit RGBA to `to`; failures are reported under the name
 // `shownAs` (the file the user asked for, when `to` is a temporary). Throws CliError.
-void writePng(const Picture& picture, const std::filesystem::path& to, const std::filesystem::path& shownAs);
+void writePng(const Picture& picture, const std::filesystem::path& to, const std::filesystem::path& shownAs,
+              PngWriting how = PngWriting::Small);
 
 }  // namespace qz::cli

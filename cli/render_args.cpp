@@ -20,6 +20,7 @@ const char* const kRenderUsage =
     "  --jobs N           frames rendered at once (default: one per processor)\n"
     "  --keep-going       report a failed frame and go on with the rest\n"
     "  --skip-existing    leave frames whose output file exists alone (a rerun finishes the rest)\n"
+    "  --fast-png         compress PNG files quickly: larger files, written several times faster\n"
     "  --quiet            print nothing but errors\n";
 
 namespace {
@@ -114,6 +115,8 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
       flag(), r.keepGoing = true;
     } else if (name == "--skip-existing") {
       flag(), r.skipExisting = true;
+    } else if (name == "--fast-png") {
+      flag(), r.fastPng = true;
     } else if (name == "--quiet" || name == "-q") {
       flag(), r.quiet = true;
     } else if (name == "--help" || name == "-h") {

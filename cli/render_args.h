@@ -3,7 +3,7 @@
 //
 //   qzfx render [EFFECT] INPUT OUTPUT [--effect NAME [--set KEY=VALUE]...]...
 //               [--preset FILE] [--frames LIST] [--depth [8|16|32]] [--legacy]
-//               [--jobs N] [--keep-going] [--skip-existing] [--quiet]
+//               [--jobs N] [--keep-going] [--skip-existing] [--fast-png] [--quiet]
 //
 // The chain is built in the order the arguments come: EFFECT (if given) first,
 // then each --effect and each --preset's effects where they stand. A --set
@@ -34,6 +34,7 @@ struct RenderArgs {
   int jobs = 0;  // 0: one per processor
   bool keepGoing = false, quiet = false, help = false;
   bool skipExisting = false;  // frames whose output file exists are left alone
+  bool fastPng = false;  // quick PNG compression, for frames read again soon
 };
 
 // Throws CliError naming the argument at fault.

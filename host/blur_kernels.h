@@ -31,14 +31,15 @@ struct Window {
 //  - running (`acc` not null): N is acc, the sum of the premultiplied pixel rows
 //    a - n ... a + n, and W - N the rows `before` (a - n - 1) and `after`
 //    (a + n + 1). The kernel then moves acc on to row a + 1: + after - `leaving`
-//    (a - n). These rows are premultiplied pixels as whole numbers (at most
-//    32768 x 32768); rows outside the image are zero.
+//    (a - n). These rows are the image's own pixels, premultiplied as they are
+//    read (whole numbers, at most 32768 x 32768, so exact); rows outside the
+//    image are zero.
 struct Down {
   Window narrow, wide;
   double* acc;
-  const std::int32_t* before;
-  const std::int32_t* after;
-  const std::int32_t* leaving;
+  const void* before;
+  const void* after;
+  const void* leaving;
   double f;
 };
 
@@ -60,10 +61,8 @@ struct DepthKernels {
   // p = prev + the premultiplied pixels (px null: a row outside the image,
   // adding nothing); prev null: p starts a block.
   void (*pull)(const void* px, const double* prev, double* p, long width);
-  // The premultiplied pixels as whole numbers (8 and 16 bits only).
-  void (*whole)(const void* px, std::int32_t* out, long width);
-  // acc += a row of whole premultiplied pixels.
-  void (*add)(const std::int32_t* v, double* acc, long width);
+  // acc += a row of pixels premultiplied (8 and 16 bits only).
+  void (*add)(const void* px, double* acc, long width);
   // p = prev (or 0 when null) + the value of `down`, for `width` pixels.
   void (*downPull)(const Down& down, const double* prev, double* p, long width);
   // The value of `down` at x = 0 ... width - 1, summed along the row into the

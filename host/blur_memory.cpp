@@ -6,8 +6,33 @@
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_POOL_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_POOL_POISONS 1
+#endif
+#endif
+#ifdef QZ_POOL_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qz::host::blur {
 namespace {
+
+// Under AddressSanitizer a block in the pool is marked unusable, and a lease
+// may use only the bytes it asked for: reading a world after it was disposed
+// of, or past its end, is still reported although the memory is not freed.
+void markUnusable([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#ifdef QZ_POOL_POISONS
+  ASAN_POISON_MEMORY_REGION(p, bytes);
+#endif
+}
+void markUsable([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#ifdef QZ_POOL_POISONS
+  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#endif
+}
 
 // Blocks kept beyond this are freed when given back.
 constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
@@ -37,6 +62,7 @@ Lease::Lease(std::size_t bytes) {
       data_ = it->second.release();
       p.kept -= bytes_;
       p.free.erase(it);
+      markUsable(data_, bytes);
       return;
     }
   }
@@ -59,14 +85,18 @@ Lease& Lease::operator=(Lease&& other) noexcept {
 
 void Lease::giveBack() noexcept {
   if (!data_) return;
+  // Whole again, for whoever frees or reuses it.
+  markUsable(data_, bytes_);
   std::unique_ptr<std::byte[]> block(data_);
   data_ = nullptr;
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
   if (p.kept + bytes_ > kKeepAtMost) return;  // freed
   try {
+    const std::byte* start = block.get();
     p.free.emplace(bytes_, std::move(block));
     p.kept += bytes_;
+    markUnusable(start, bytes_);
   } catch (...) {
     // No room to note it: the block is simply freed.
   }

@@ -1,8 +1,11 @@
 // The box passes down the columns for one band of rows, streamed row by row.
 //
 // Over 8- and 16-bit pixels the first pass is a running sum over a ring of the
-// last 2n + 3 rows of premultiplied pixels: these are whole numbers, so the sum
-// is exact, drifts never and is the same wherever a band starts. Every other pass
+// last 2n + 3 pixel rows, premultiplied as they are read: whole numbers, so the
+// sum is exact, drifts never and is the same wherever a band starts. The ring
+// holds the pixels as they are (4 or 8 bytes each, not four sums of 4 bytes):
+// the row leaving the sum was kept 2n + 1 rows earlier, and at a small size it
+// is still in the cache. Every other pass
 // (and the first one over float pixels) keeps the last 2n + 4 rows of its block
 // prefix sums (blur_box.h) in a ring. A row of a pass is made the moment the
 // next pass needs it, so no image-sized buffer is ever held. Outside the image
@@ -59,9 +62,9 @@ class Columns {
       if (k == 0 && kRunningFirst) {
         s.next = std::max(first, 0L);
         s.ring = Lease(values_ * sizeof(double));  // the running sum
-        wholeRing_ = Lease(std::size_t(2 * box.n + 3) * values_ * sizeof(std::int32_t));
-        zeros_ = Lease(values_ * sizeof(std::int32_t));
-        std::fill(zeros_.as<std::int32_t>(), zeros_.as<std::int32_t>() + values_, 0);
+        wholeRing_ = Lease(std::size_t(2 * box.n + 3) * rowBytes());
+        zeros_ = Lease(rowBytes());
+        std::memset(zeros_.as<unsigned char>(), 0, rowBytes());
       } else {
         s.next = box.blockStart(std::max(first, 0L) - box.n - 2);
         s.ring = Lease(std::size_t(2 * box.n + 4) * values_ * sizeof(double));
@@ -86,16 +89,17 @@ class Columns {
   bool isRunning(int k) const { return k == 0 && kRunningFirst; }
 
   // ---- the running first pass ----
-  const std::int32_t* whole(long y) {
-    if (y < 0 || y >= lines_) return zeros_.as<std::int32_t>();
+  std::size_t rowBytes() const { return std::size_t(width_) * sizeof(Pixel); }
+  const Pixel* whole(long y) {
+    if (y < 0 || y >= lines_) return zeros_.as<Pixel>();
     const long rows = 2 * box_.n + 3;
     long slot = y % rows;
     if (slot < 0) slot += rows;
-    return wholeRing_.as<std::int32_t>() + std::size_t(slot) * values_;
+    return wholeRing_.as<Pixel>() + std::size_t(slot) * std::size_t(width_);
   }
-  // Row y premultiplied into the ring before the band writes over it.
+  // Row y into the ring before the band writes over it.
   void keep(long y) {
-    if (y >= 0 && y < lines_) kernelsFor<Pixel>(kernels()).whole(rows_(y), const_cast<std::int32_t*>(whole(y)), width_);
+    if (y >= 0 && y < lines_) std::memcpy(const_cast<Pixel*>(whole(y)), rows_(y), rowBytes());
   }
   Down running(long a) {
     Stage& s = stages_[0];

@@ -142,7 +142,9 @@ A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, A
   if (h.failing(Service::AegpNew)) return PF_Err_OUT_OF_MEMORY;
   if (!depthFromWorldType(type, depth) || width < 0 || height < 0) return PF_Err_BAD_CALLBACK_PARAM;
   try {
-    auto image = std::make_unique<Image>(width, height, depth);
+    // A world of the size and depth asked for is all the contract promises; the
+    // plug-ins clear their worlds themselves.
+    auto image = std::make_unique<Image>(width, height, depth, Image::kDefaultRowPadding, Image::Contents::Unset);
     h.registerWorld(image->world(), depth, pixelFormatOf(depth));
     auto handle = reinterpret_cast<AEGP_WorldH>(image.get());
     h.scratch.emplace(handle, std::move(image));

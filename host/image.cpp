@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace qz::host {
 
@@ -50,7 +51,7 @@ const char* depthName(PixelDepth depth) {
   return "?";
 }
 
-Image::Image(int width, int height, PixelDepth depth, int rowPadding)
+Image::Image(int width, int height, PixelDepth depth, int rowPadding, Contents contents)
     : depth_(depth), rowPadding_(rowPadding < 0 ? 0 : rowPadding) {
   if (width < 0 || height < 0) throw std::invalid_argument("image size must not be negative");
   const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelSize(depth) + static_cast<std::size_t>(rowPadding_);
@@ -59,20 +60,44 @@ Image::Image(int width, int height, PixelDepth depth, int rowPadding)
   world_.height = height;
   world_.rowbytes = static_cast<A_long>(rowBytes);
   // One row more than needed keeps `data` valid for empty images too.
-  bytes_.assign(rowBytes * static_cast<std::size_t>(height) + rowBytes + 16, 0);
+  size_ = rowBytes * static_cast<std::size_t>(height) + rowBytes + 16;
+  bytes_ = blur::Lease(size_);
+  if (contents == Contents::Zeroed) std::memset(data(), 0, size_);
   describe();
 }
 
 Image::Image(const Image& other)
-    : depth_(other.depth_), rowPadding_(other.rowPadding_), bytes_(other.bytes_), world_(other.world_) {
+    : depth_(other.depth_), rowPadding_(other.rowPadding_), bytes_(other.size_), size_(other.size_), world_(other.world_) {
+  if (size_) std::memcpy(data(), other.data(), size_);
   describe();
+}
+
+Image::Image(Image&& other) noexcept
+    : depth_(other.depth_),
+      rowPadding_(other.rowPadding_),
+      bytes_(std::move(other.bytes_)),
+      size_(std::exchange(other.size_, 0)),
+      world_(std::exchange(other.world_, PF_EffectWorld{})) {}
+
+Image& Image::operator=(Image&& other) noexcept {
+  if (this != &other) {
+    depth_ = other.depth_;
+    rowPadding_ = other.rowPadding_;
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    world_ = std::exchange(other.world_, PF_EffectWorld{});
+  }
+  return *this;
 }
 
 Image& Image::operator=(const Image& other) {
   if (this != &other) {
+    blur::Lease bytes(other.size_);
+    if (other.size_) std::memcpy(bytes.as<unsigned char>(), other.data(), other.size_);
+    bytes_ = std::move(bytes);
+    size_ = other.size_;
     depth_ = other.depth_;
     rowPadding_ = other.rowPadding_;
-    bytes_ = other.bytes_;
     world_ = other.world_;
     describe();
   }
@@ -80,7 +105,7 @@ Image& Image::operator=(const Image& other) {
 }
 
 void Image::describe() {
-  world_.data = bytes_.data();
+  world_.data = data();
   world_.world_flags = PF_WorldFlag_WRITEABLE | (depth_ == PixelDepth::U16 ? PF_WorldFlag_DEEP : 0);
   world_.extent_hint = {0, 0, world_.width, world_.height};
   world_.pix_aspect_ratio = {1, 1};

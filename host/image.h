@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 #include "frame/host_api.h"
+#include "host/blur_memory.h"
 
 namespace qz::host {
 
@@ -24,12 +23,18 @@ class Image {
   // packed rows reads the wrong pixels.
   static constexpr int kDefaultRowPadding = 24;
 
+  // What a new image holds. Scratch worlds are `Unset`: plug-ins clear them
+  // themselves, and clearing megabytes on every request would be wasted.
+  enum class Contents { Zeroed, Unset };
+
   Image() : Image(0, 0, PixelDepth::U8) {}
-  Image(int width, int height, PixelDepth depth, int rowPadding = kDefaultRowPadding);
+  Image(int width, int height, PixelDepth depth, int rowPadding = kDefaultRowPadding,
+        Contents contents = Contents::Zeroed);
   Image(const Image& other);
   Image& operator=(const Image& other);
-  Image(Image&&) noexcept = default;
-  Image& operator=(Image&&) noexcept = default;
+  // A moved-from image is empty: no pixels, no size.
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
 
   int width() const { return world_.width; }
   int height() const { return world_.height; }
@@ -39,8 +44,8 @@ class Image {
   PF_EffectWorld& world() { return world_; }
   const PF_EffectWorld& world() const { return world_; }
 
-  unsigned char* rowData(int y) { return bytes_.data() + static_cast<std::size_t>(y) * rowBytes(); }
-  const unsigned char* rowData(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * rowBytes(); }
+  unsigned char* rowData(int y) { return data() + static_cast<std::size_t>(y) * rowBytes(); }
+  const unsigned char* rowData(int y) const { return data() + static_cast<std::size_t>(y) * rowBytes(); }
   template <class Pixel>
   Pixel& at(int x, int y) {
     return reinterpret_cast<Pixel*>(rowData(y))[x];
@@ -56,9 +61,13 @@ class Image {
 
  private:
   void describe();
+  unsigned char* data() const { return bytes_.as<unsigned char>(); }
   PixelDepth depth_;
   int rowPadding_;
-  std::vector<unsigned char> bytes_;
+  // Pooled: a render's images and scratch worlds come and go at the same sizes,
+  // and fresh pages would each be mapped and cleared by the system.
+  blur::Lease bytes_;
+  std::size_t size_ = 0;
   PF_EffectWorld world_{};
 };
 

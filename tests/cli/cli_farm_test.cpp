@@ -131,7 +131,7 @@ TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
       << R"({"effect": "Keying", "settings": {"透過色0/適用": true, "透過色0/透過基準色": [135, 206, 235], "2": "on"}})";
   FarmArgs args = parseFarmArgs({"--preset", preset, "--set", "透過色0/透過基準色=40,220,90", "--effect", "Blur", "--set",
                                  "1=2.5", input, name("shot $HOME 'q' 日本/out `ls`.####.png"), "--chunk", "2",
-                                 "--depth", "16", "--keep-going", "--jobs", "3", "--partition", "render"});
+                                 "--depth", "16", "--keep-going", "--fast-png", "--jobs", "3", "--partition", "render"});
   const SlurmJob job = planSlurmJob(args, name("fake qzfx's"), name("shot $HOME 'q' 日本"));
   EXPECT_EQ(job.chunks, (std::vector<std::string>{"1,2", "3,4", "5"}));
 
@@ -160,7 +160,7 @@ TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
   const RenderArgs back = parseRenderArgs(std::vector<std::string>(task.begin() + 1, task.end()));
   EXPECT_EQ(task[0], "render");
   EXPECT_EQ(back.depth, 16);
-  EXPECT_TRUE(back.keepGoing && back.skipExisting);
+  EXPECT_TRUE(back.keepGoing && back.skipExisting && back.fastPng);
   EXPECT_EQ(back.frames, "5");
   const auto asked = buildChain(args.render.chain), got = buildChain(back.chain);
   ASSERT_EQ(got.size(), 2u);

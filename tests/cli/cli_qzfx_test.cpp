@@ -1,7 +1,13 @@
-// qzfx run as a program: what users see, exit codes and files included.
+// qzfx run as a program: what users see, exit codes and files included. Where
+// a table's point is a message of the code qzfx calls, most of its cases run
+// that code in this process instead of starting the program each time.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <iostream>
 
+#include "cli/commands.h"
+#include "cli/error.h"
 #include "cli/image_file.h"
 #include "cli/oiio_file.h"
 #include "cli/sanitizer_hooks.h"
@@ -72,19 +78,36 @@ TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
   struct Case {
     std::vector<std::string> args;
     const char* says;
+    // One case of each way the program reports runs as the program; the others
+    // are messages of the code it calls, run here as it would run them.
+    bool program;
   };
   const Case cases[] = {
-      {{"render", "Scroll", file("missing.png").string(), out}, "no such file"},
-      {{"render", "Scroll", file("junk.png").string(), out}, "cannot read"},
-      {{"render", "Scroll", file("cut.png").string(), out}, "cannot read"},
-      {{"render", "Wobble", in, out}, "unknown effect 'Wobble'; the effects are: "},
-      {{"render", "Scroll", in, out, "--set", "shift=3"}, "unknown parameter 'shift'; the parameters are: shiftX (1), shiftY (2), loop (3)"},
-      {{"render", "Scroll", in, out, "--set", "shiftX=1000001"}, "outside the valid range -1000000 .. 1000000"},
-      {{"render", "Scroll", in, out, "--depth", "12"}, "12"},
-      {{"params", "Wobble"}, "unknown effect"},
+      {{"render", "Scroll", file("missing.png").string(), out}, "no such file", true},
+      {{"render", "Scroll", file("junk.png").string(), out}, "cannot read", false},
+      {{"render", "Scroll", file("cut.png").string(), out}, "cannot read", false},
+      {{"render", "Wobble", in, out}, "unknown effect 'Wobble'; the effects are: ", false},
+      {{"render", "Scroll", in, out, "--set", "shift=3"}, "unknown parameter 'shift'; the parameters are: shiftX (1), shiftY (2), loop (3)", false},
+      {{"render", "Scroll", in, out, "--set", "shiftX=1000001"}, "outside the valid range -1000000 .. 1000000", false},
+      {{"render", "Scroll", in, out, "--depth", "12"}, "12", true},
+      {{"params", "Wobble"}, "unknown effect", true},
+  };
+  // What qzfx render prints for an error the render throws.
+  const auto here = [](const std::vector<std::string>& args) {
+    qz::clitest::RunResult r;
+    try {
+      Progress quiet(ProgressStyle::Quiet, std::cout, std::cerr);
+      const std::atomic<bool> never{false};
+      renderFiles(parseRenderArgs(std::vector<std::string>(args.begin() + 1, args.end())), quiet, never);
+      r.exitCode = 0;
+    } catch (const CliError& e) {
+      r.exitCode = 1;
+      r.err = std::string("qzfx: ") + e.what() + "\n";
+    }
+    return r;
   };
   for (const Case& c : cases) {
-    const auto r = run(c.args);
+    const auto r = c.program ? run(c.args) : here(c.args);
     const std::string what = c.args.size() > 4 ? c.args.back() : c.args.front() + " " + c.args[1];
     EXPECT_NE(r.exitCode, 0) << what;
     EXPECT_EQ(r.err.rfind("qzfx: ", 0), 0u) << r.err;

@@ -62,6 +62,8 @@ TEST(SameBytes, PngFilesAreIdenticalInEveryBuild) {
       // Rendered in floating point, written as 16-bit PNG.
       {"float.png", {"NoiseCut", utf8Of(in8), "", "--depth", "32"}, 0xd5b63ff0c116d129ull},
       {"legacy16.png", {"Scroll", utf8Of(in16), "", "--legacy", "--set", "shiftX=5", "--set", "loop=on"}, 0x3cd5008d95029321ull},
+      // The quick compression: other bytes, pinned as well (pixels: FastPngKeepsEveryPixel).
+      {"fast.png", {"NoiseCut", utf8Of(in8), "", "--set", "半径=3", "--set", "距離=4", "--fast-png"}, 0xb01d17e42123ab92ull},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.output);
@@ -72,6 +74,27 @@ TEST(SameBytes, PngFilesAreIdenticalInEveryBuild) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::uint64_t got = checksum(qz::clitest::readText(out));
     EXPECT_EQ(got, c.bytes) << "wrote 0x" << std::hex << got;
+  }
+}
+
+// Quick compression changes the file, never a sample: the same pictures read
+// back from both, and the quick files' bytes are pinned like the others.
+TEST(SameBytes, FastPngKeepsEveryPixel) {
+  qz::clitest::TempFolder folder;
+  for (const auto& [depth, bytes] : {std::pair{FileDepth::U8, 0x64d76ff937d6a47dull}, std::pair{FileDepth::U16, 0xed10c708ea58244ull}}) {
+    SCOPED_TRACE(depth == FileDepth::U8 ? "8-bit" : "16-bit");
+    const Picture picture = fixedPicture(depth);
+    const fs::path small = folder.path() / "small.png", fast = folder.path() / "fast.png";
+    writePicture(picture, small);
+    writePicture(picture, fast, PngWriting::Fast);
+    const std::uint64_t got = checksum(qz::clitest::readText(fast));
+    EXPECT_EQ(got, bytes) << "wrote 0x" << std::hex << got;
+    EXPECT_NE(qz::clitest::readText(fast), qz::clitest::readText(small));
+    const Picture back = readPicture(fast);
+    EXPECT_EQ(back.width, picture.width);
+    EXPECT_EQ(back.height, picture.height);
+    EXPECT_EQ(back.u8, picture.u8);
+    EXPECT_EQ(back.u16, picture.u16);
   }
 }
 

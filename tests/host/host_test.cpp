@@ -1,5 +1,7 @@
 // The host's own services, called the way a plug-in calls them.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/context.h"
 #include "tests/support/test_support.h"
@@ -35,6 +37,51 @@ TEST(Image, RowsArePaddedAndPixelsStraight) {
     EXPECT_EQ(image.world().extent_hint.right, 5);
     EXPECT_EQ(image.world().extent_hint.bottom, 3);
     EXPECT_EQ((image.world().world_flags & PF_WorldFlag_DEEP) != 0, d == PixelDepth::U16);
+  }
+}
+
+TEST(Image, CopiesAndMovesKeepPixelsAndPadding) {
+  const Image a = qz::test::patternImage(7, 3, PixelDepth::U16);
+  Image b = a;
+  EXPECT_TRUE(b.samePixels(a));
+  EXPECT_EQ(b.rowBytes(), a.rowBytes());
+  EXPECT_EQ(b.world().data, b.rowData(0));
+  Image c = std::move(b);
+  EXPECT_TRUE(c.samePixels(a));
+  EXPECT_EQ(b.width(), 0);  // NOLINT(bugprone-use-after-move): moved-from images are empty
+  b = c;                    // and can be assigned again
+  EXPECT_TRUE(b.samePixels(a));
+  Image d;
+  d = std::move(c);
+  EXPECT_TRUE(d.samePixels(a));
+  EXPECT_EQ(d.world().data, d.rowData(0));
+}
+
+// Scratch worlds come from a pool and hold whatever the last user left there;
+// the effects clear them themselves, so dirty memory must not change a pixel.
+TEST(ScratchWorlds, DirtyPooledMemoryChangesNoResult) {
+  static constexpr int kW = 37, kH = 23;
+  const auto poisoned = [](PixelDepth depth, int byte) {
+    // Blocks of exactly a W x H world's size are the ones its worlds take first.
+    std::vector<Image> dirty;
+    for (int i = 0; i < 8; ++i) {
+      dirty.emplace_back(kW, kH, depth);
+      std::memset(dirty.back().rowData(0), byte, dirty.back().rowBytes() * (kH + 1) + 16);
+    }
+  };
+  for (const char* name : {"Blur", "CustomMask", "Diffusion", "Gradation", "PseudoShading"}) {
+    for (auto depth : {PixelDepth::U8, PixelDepth::U16, PixelDepth::F32}) {
+      SCOPED_TRACE(std::string(name) + " " + depthName(depth));
+      const Image input = qz::test::patternImage(kW, kH, depth, 7);
+      auto effect = qz::test::openEffect(name);
+      poisoned(depth, 0);
+      const Image clean = qz::test::render(*effect, input);
+      ASSERT_GT(effect->log().count(qz::host::Service::AegpNew), 0);
+      for (int byte : {0xFF, 0x7F}) {
+        poisoned(depth, byte);
+        EXPECT_TRUE(qz::test::render(*effect, input).samePixels(clean)) << "left-over byte " << byte;
+      }
+    }
   }
 }
 
