@@ -92,15 +92,19 @@ class FloatRows {
   }
   bool ok() const { return data_ != nullptr; }
 
-  // Makes rows y - r … y + r (within the image) available.
+  // Makes rows y - r … y + r (within the image) available. Every 8- and
+  // 16-bit level and every float is held exactly.
+  template <class Pixel = PF_Pixel8>
   void advanceTo(const PF_EffectWorld& in, int y, int height) {
     if (next_ < y - r_) next_ = y - r_ < 0 ? 0 : y - r_;
     for (; next_ <= y + r_ && next_ < height; ++next_) {
-      const PF_Pixel8* src = row<PF_Pixel8>(in, next_);
+      const Pixel* src = row<Pixel>(in, next_);
       float* red = channel(0, next_);
       float* green = channel(1, next_);
       float* blue = channel(2, next_);
-      for (int x = 0; x < width_; ++x) red[x] = src[x].red, green[x] = src[x].green, blue[x] = src[x].blue;
+      for (int x = 0; x < width_; ++x)
+        red[x] = static_cast<float>(src[x].red), green[x] = static_cast<float>(src[x].green),
+        blue[x] = static_cast<float>(src[x].blue);
     }
   }
   const float* channel(int c, int y) const { return data_.get() + (std::size_t(y % slots_) * 3 + c) * width_; }

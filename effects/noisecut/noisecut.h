@@ -7,6 +7,7 @@
 
 #include "effects/noisecut/bilateral.h"
 #include "effects/noisecut/fast8.h"
+#include "effects/noisecut/fast_deep.h"
 #include "frame/depth.h"
 #include "frame/params.h"
 #include "frame/worker_pool.h"
@@ -45,7 +46,11 @@ void filterWorkerBand(const PF_EffectWorld& in, PF_EffectWorld& out, const Setti
   const Spatial spatial(gaussFactor(s.distance));
   const double kr = gaussFactor(valueSpread<Pixel>(s.luminance));
   if constexpr (Depth<Pixel>::isFloat) {
-    filterBand<Pixel>(in, out, extent, band, r, FloatWeights{spatial, kr});
+    const FloatWeights weigh{spatial, kr};
+#if QZ_NOISECUT_FAST8
+    if (filterBandDeep<Pixel>(in, out, extent, band, r, weigh)) return;
+#endif
+    filterBand<Pixel>(in, out, extent, band, r, weigh);
   } else if constexpr (Depth<Pixel>::bits == 8) {
     const ByteRange range(kr);
     const auto products = ByteProducts::build(spatial, range);
@@ -63,7 +68,11 @@ void filterWorkerBand(const PF_EffectWorld& in, PF_EffectWorld& out, const Setti
     std::unique_ptr<double[]> table(new (std::nothrow) double[kWordRangeEntries]);
     if (table) {
       for (int k = 0; k < kWordRangeEntries; ++k) table[k] = DirectRange{kr}(k);
-      filterBand<Pixel>(in, out, extent, band, r, SeparateWeights<WordRange>{spatial, {table.get()}});
+      const SeparateWeights<WordRange> weigh{spatial, {table.get()}};
+#if QZ_NOISECUT_FAST8
+      if (filterBandDeep<Pixel>(in, out, extent, band, r, weigh)) return;
+#endif
+      filterBand<Pixel>(in, out, extent, band, r, weigh);
     } else {
       filterBand<Pixel>(in, out, extent, band, r, SeparateWeights<DirectRange>{spatial, {kr}});
     }

@@ -2,6 +2,8 @@
 // its window at the border, its weights, alpha, and the worker count.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iostream>
 #include <random>
 #include <vector>
 
@@ -431,6 +433,149 @@ TEST(NoiseCutFast, MeansNextToAHalfComeOutExact) {
     expectPixelsNear<PF_Pixel8>(out, reference<PF_Pixel8>(in, s));
   }
 }
+
+// The 16-bit and float fast paths: four pixels a vector, 16 bits repeating the
+// exact arithmetic lane by lane, float deciding against a bound with the exact
+// arithmetic behind it.
+
+// A wide mix of content per depth: full-range noise, a noisy ramp, a noisy
+// edge, and a few extreme levels. In float the noise and the edge also reach
+// beyond [0, 1] and values sit close to zero, where floats are dense.
+template <class Pixel>
+Image randomDeepImage(int kind, int width, int height, std::mt19937& rng) {
+  using Channel = typename Depth<Pixel>::Channel;
+  constexpr bool isFloat = Depth<Pixel>::isFloat;
+  std::uniform_real_distribution<double> unit(0, 1), signedUnit(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 4);
+  auto level = [](double v) -> Channel {  // v in [0, 1]
+    if constexpr (isFloat) return static_cast<float>(v);
+    else return static_cast<Channel>(std::lround(std::clamp(v, 0.0, 1.0) * PF_MAX_CHAN16));
+  };
+  return makeImage<Pixel>(width, height, [&](int x, int y) {
+    auto channel = [&](int c) -> Channel {
+      switch (kind) {
+        case 0: return level(isFloat ? 1.4 * unit(rng) - 0.2 : unit(rng));
+        case 1: return level(0.2 + 0.2 * c + 0.01 * x + 0.004 * y + 0.02 * signedUnit(rng));
+        case 2: return level((x * 3 + y > 2 * width ? 0.8 - 0.1 * c : 0.001 + 0.002 * c) + 0.05 * signedUnit(rng) * (isFloat ? 0.02 : 1));
+        default: {
+          const double extremes[5] = {0, 1.0 / PF_MAX_CHAN16, 0.5, 1 - 1.0 / PF_MAX_CHAN16, 1};
+          return level(extremes[pick(rng)]);
+        }
+      }
+    };
+    Pixel p;
+    p.alpha = level(((x * 7 + y) % 11) / 10.0);
+    p.red = channel(0), p.green = channel(1), p.blue = channel(2);
+    return p;
+  });
+}
+
+// Pixels that differ in any bit, alpha included.
+template <class Pixel>
+int differingPixels(const Image& got, const Image& want) {
+  int differing = 0;
+  for (int y = 0; y < got.height(); ++y)
+    for (int x = 0; x < got.width(); ++x)
+      differing += std::memcmp(&got.at<Pixel>(x, y), &want.at<Pixel>(x, y), sizeof(Pixel)) != 0;
+  return differing;
+}
+
+// Runs the fast path and the exact one over the same picture; returns how many
+// pixels differ in any bit.
+template <class Pixel>
+int fastAgainstExact(const Image& in, Settings s, const noisecut::DeepOptions& options) {
+  const double ks = noisecut::gaussFactor(s.distance);
+  const double kr = noisecut::gaussFactor(noisecut::valueSpread<Pixel>(s.luminance));
+  const noisecut::Spatial spatial(ks);
+  const Extent extent{in.width(), in.height()};
+  const Band band{0, in.height()};
+  Image fast = in, exact = in;
+  auto run = [&](const auto& weigh) {
+    EXPECT_TRUE(noisecut::filterBandDeep<Pixel>(in.world(), fast.world(), extent, band, s.radius, weigh, options));
+    noisecut::filterBand<Pixel>(in.world(), exact.world(), extent, band, s.radius, weigh);
+  };
+  if constexpr (Depth<Pixel>::isFloat) {
+    run(noisecut::FloatWeights{spatial, kr});
+  } else {
+    std::vector<double> table(noisecut::kWordRangeEntries);
+    for (int k = 0; k < noisecut::kWordRangeEntries; ++k) table[std::size_t(k)] = noisecut::DirectRange{kr}(k);
+    run(noisecut::SeparateWeights<noisecut::WordRange>{spatial, {table.data()}});
+  }
+  return differingPixels<Pixel>(fast, exact);
+}
+
+template <class Pixel>
+void checkDeepFastPath() {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  struct Size {
+    int width, height, padding;
+  };
+  // Room for several vectors and the scalar ends, for one, or for none; padded rows too.
+  const Size sizes[] = {{37, 7, 0}, {23, 5, 24}, {10, 3, 0}, {7, 4, 40}, {3, 2, 0}};
+  std::mt19937 rng(23);
+  noisecut::DeepTally tally;
+  for (const Settings& s : kFastSettings)
+    for (const Size size : sizes)
+      for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(::testing::Message() << "radius " << s.radius << " distance " << s.distance << " luminance "
+                                          << s.luminance << ", " << size.width << "x" << size.height << " padding "
+                                          << size.padding << ", kind " << kind);
+        const Image plain = randomDeepImage<Pixel>(kind, size.width, size.height, rng);
+        Image in(size.width, size.height, depthOf<Pixel>(), size.padding);
+        for (int y = 0; y < in.height(); ++y)
+          for (int x = 0; x < in.width(); ++x) in.at<Pixel>(x, y) = plain.at<Pixel>(x, y);
+        EXPECT_EQ(fastAgainstExact<Pixel>(in, s, {1, &tally}), 0);
+      }
+  EXPECT_GT(tally.vector, 0);
+  std::cout << "[ share ] " << tally.exact << " of " << tally.vector + tally.exact
+            << " vector-path pixels recomputed exactly\n";
+}
+
+TEST(NoiseCutFast, WordPathGivesTheExactPathsBytes) { checkDeepFastPath<PF_Pixel16>(); }
+TEST(NoiseCutFast, FloatPathGivesTheExactPathsBits) { checkDeepFastPath<PF_PixelFloat>(); }
+
+TEST(NoiseCutFast, FloatPathKeepsNonFiniteValuesExact) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f, 1e-40f, -0.0f};
+  std::mt19937 rng(4);
+  for (const float v : odd) {
+    SCOPED_TRACE(::testing::Message() << "value " << v);
+    Image in = randomDeepImage<PF_PixelFloat>(1, 19, 6, rng);
+    in.at<PF_PixelFloat>(9, 3).green = v;
+    in.at<PF_PixelFloat>(4, 1).red = v;
+    EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, kDefaults, {}), 0);
+  }
+}
+
+// The float bound is what keeps the output exact. Blocks of one window each,
+// odd about their centre (value 0 there, ±a at mirrored taps): the centre's
+// mean is 0 up to the rounding left over from the sums, and the fast and exact
+// weights leave different leftovers, far apart in floats that small. Only the
+// bound sends those pixels to the exact arithmetic; without it they come out wrong.
+TEST(NoiseCutFast, FloatPathNeedsItsBound) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  const Settings s{5.0, 50.0, 2};
+  const int block = 2 * s.radius + 1, across = 12, down = 3;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> value(-0.6f, 0.6f);
+  std::vector<float> odd(std::size_t(across * down * block * block * 3));
+  for (int b = 0; b < across * down; ++b)
+    for (int at = 0; at < block * block / 2; ++at)
+      for (int c = 0; c < 3; ++c) {
+        const float v = value(rng);
+        const std::size_t base = std::size_t(b) * block * block * 3;
+        odd[base + std::size_t(at) * 3 + c] = v;
+        odd[base + std::size_t(block * block - 1 - at) * 3 + c] = -v;
+      }
+  const Image in = makeImage<PF_PixelFloat>(across * block, down * block, [&](int x, int y) {
+    const std::size_t at = (std::size_t(y / block * across + x / block) * block * block + std::size_t(y % block * block + x % block)) * 3;
+    return PF_PixelFloat{1, odd[at], odd[at + 1], odd[at + 2]};
+  });
+  EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {}), 0);
+  // Without the bound (only NaN still falls back), most block centres are wrong.
+  EXPECT_GT(fastAgainstExact<PF_PixelFloat>(in, s, {0.0, nullptr}), across * down / 2);
+}
+
 #endif
 
 }  // namespace
