@@ -56,7 +56,7 @@ void applyFirstMatches(const PF_EffectWorld& in, PF_EffectWorld& out, Extent ext
     for (int y = 0; y < extent.height; ++y) {
       const PF_Pixel8* src = row<PF_Pixel8>(in, y);
       PF_Pixel8* dst = row<PF_Pixel8>(out, y);
-      scanRow8(src, extent.width, slots, [&](int x, int mark) { apply(src[x], dst[x], mark - 1); });
+      scanRow(src, extent.width, slots, [&](int x, int mark) { apply(src[x], dst[x], mark - 1); });
     }
   } else {
     WideSlots<Distance, Pixel> slots;
@@ -67,7 +67,7 @@ void applyFirstMatches(const PF_EffectWorld& in, PF_EffectWorld& out, Extent ext
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(in, y);
       Pixel* dst = row<Pixel>(out, y);
-      scanRowWide(src, extent.width, slots, [&](int x, int mark) { apply(src[x], dst[x], mark - 1); });
+      scanRow(src, extent.width, slots, [&](int x, int mark) { apply(src[x], dst[x], mark - 1); });
     }
   }
 }

@@ -69,7 +69,7 @@ constexpr C boxHigh() {
 // first[i] = the mark of the first slot that pixel i of src[0 .. n) lies
 // within, or 0; 1 <= n <= kScanBlock. False when no pixel lies within any slot.
 template <class Distance, class Pixel>
-[[gnu::always_inline]] inline bool scanWideBlock(const Pixel* src, int n, const WideSlots<Distance, Pixel>& slots,
+[[gnu::always_inline]] inline bool scanBlock(const Pixel* src, int n, const WideSlots<Distance, Pixel>& slots,
                                                  std::uint16_t* first) {
   using C = typename WideSlots<Distance, Pixel>::Channel;
   // The lanes past n repeat pixel 0, which changes no bound.
@@ -115,22 +115,22 @@ template <class Distance, class Pixel>
   return true;
 }
 
+// The same block test built for AVX2, for either kind of slots.
 #if QZ_SLOT_SCAN_AVX2
-template <class Distance, class Pixel>
-[[gnu::target("avx2")]] inline bool scanWideBlockAvx2(const Pixel* src, int n,
-                                                      const WideSlots<Distance, Pixel>& slots, std::uint16_t* first) {
-  return scanWideBlock(src, n, slots, first);
+template <class Pixel, class Slots>
+[[gnu::target("avx2")]] inline bool scanBlockAvx2(const Pixel* src, int n, const Slots& slots, std::uint16_t* first) {
+  return scanBlock(src, n, slots, first);
 }
 #endif
 
 }  // namespace scan_detail
 
 // Calls apply(x, mark) for every pixel x of src[0 .. width) that lies within a
-// slot, with the mark of the first such slot. `wide` false keeps to the
+// slot, with the mark of the first such slot. Slots are PlainSlots8 for 8-bit
+// pixels with a plain sum rule, else WideSlots. `wide` false keeps to the
 // baseline instructions (the tests hold both routes to the same answers).
-template <class Distance, class Pixel, class Apply>
-void scanRowWide(const Pixel* src, int width, const WideSlots<Distance, Pixel>& slots, Apply&& apply,
-                 bool wide = true) {
+template <class Pixel, class Slots, class Apply>
+void scanRow(const Pixel* src, int width, const Slots& slots, Apply&& apply, bool wide = true) {
   alignas(32) std::uint16_t first[kScanBlock];
 #if QZ_SLOT_SCAN_AVX2
   const bool avx2 = wide && scan_detail::haveAvx2();
@@ -140,10 +140,10 @@ void scanRowWide(const Pixel* src, int width, const WideSlots<Distance, Pixel>& 
   for (int x = 0; x < width; x += kScanBlock) {
     const int n = std::min(kScanBlock, width - x);
 #if QZ_SLOT_SCAN_AVX2
-    const bool any = avx2 ? scan_detail::scanWideBlockAvx2(src + x, n, slots, first)
-                          : scan_detail::scanWideBlock(src + x, n, slots, first);
+    const bool any = avx2 ? scan_detail::scanBlockAvx2(src + x, n, slots, first)
+                          : scan_detail::scanBlock(src + x, n, slots, first);
 #else
-    const bool any = scan_detail::scanWideBlock(src + x, n, slots, first);
+    const bool any = scan_detail::scanBlock(src + x, n, slots, first);
 #endif
     if (!any) continue;
     for (int i = 0; i < n; ++i)

@@ -97,10 +97,6 @@ inline std::uint16_t above(std::uint16_t a, std::uint16_t b) { return static_cas
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QZ_SLOT_SCAN_AVX2 1
-[[gnu::target("avx2")]] inline bool scanBlockAvx2(const PF_Pixel8* src, int n, const PlainSlots8& slots,
-                                                  std::uint16_t* first) {
-  return scanBlock(src, n, slots, first);
-}
 inline bool haveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
@@ -110,27 +106,5 @@ inline bool haveAvx2() {
 #endif
 
 }  // namespace scan_detail
-
-// Calls apply(x, mark) for every pixel x of src[0 .. width) that lies within a
-// slot, with the mark of the first such slot.
-template <class Apply>
-void scanRow8(const PF_Pixel8* src, int width, const PlainSlots8& slots, Apply&& apply) {
-  alignas(32) std::uint16_t first[kScanBlock];
-#if QZ_SLOT_SCAN_AVX2
-  const bool avx2 = scan_detail::haveAvx2();
-#endif
-  for (int x = 0; x < width; x += kScanBlock) {
-    const int n = std::min(kScanBlock, width - x);
-#if QZ_SLOT_SCAN_AVX2
-    const bool any = avx2 ? scan_detail::scanBlockAvx2(src + x, n, slots, first)
-                          : scan_detail::scanBlock(src + x, n, slots, first);
-#else
-    const bool any = scan_detail::scanBlock(src + x, n, slots, first);
-#endif
-    if (!any) continue;
-    for (int i = 0; i < n; ++i)
-      if (first[i]) apply(x + i, first[i]);
-  }
-}
 
 }  // namespace qz

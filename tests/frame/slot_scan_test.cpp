@@ -135,7 +135,7 @@ void checkRandomRows(unsigned seed) {
       }
   for (bool wide : {false, true}) {
     std::vector<int> got(std::size_t(width), 0);
-    qz::scanRowWide(src.data(), width, slots, [&](int x, int mark) { got[std::size_t(x)] = mark; }, wide);
+    qz::scanRow(src.data(), width, slots, [&](int x, int mark) { got[std::size_t(x)] = mark; }, wide);
     EXPECT_EQ(got, want) << (wide ? "wide" : "baseline") << ", width " << width;
   }
 }
