@@ -5,6 +5,7 @@
 
 #include "cli/error.h"
 #include "cli/frame_pattern.h"
+#include "cli/option_word.h"
 #include "cli/shell_words.h"
 
 namespace qz::cli {
@@ -25,16 +26,9 @@ const char* const kFarmUsage =
 
 namespace {
 
-bool isWhole(std::string_view s) {
-  if (s.empty() || s.size() > 9) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 int chunkOf(const std::string& text) {
   int n = 0;
-  if (isWhole(text)) std::from_chars(text.data(), text.data() + text.size(), n);
+  if (isWholeNumber(text)) std::from_chars(text.data(), text.data() + text.size(), n);
   if (n < 1 || n > kMostFrames) throw CliError("--chunk takes a number of frames from 1 up, not '" + text + "'");
   return n;
 }
@@ -43,13 +37,6 @@ std::string sbatchValue(const std::string& name, const std::string& value) {
   if (!isSbatchValue(value) || value[0] == '-')
     throw CliError(name + " takes one word without spaces or quotes, as sbatch does, not '" + value + "'");
   return value;
-}
-
-// Render options with a value of their own, which passes through unread
-// even where it looks like one of farm's options.
-bool renderTakesValue(std::string_view name) {
-  return name == "--effect" || name == "-j" || name == "--set" || name == "--preset" || name == "--frames" ||
-         name == "--jobs";
 }
 
 }  // namespace
@@ -69,24 +56,17 @@ FarmArgs parseFarmArgs(const std::vector<std::string>& args) {
       render.push_back(name);
       continue;
     }
-    if (renderTakesValue(name)) {
+    // A render option's own value passes through unread, even where it looks
+    // like one of farm's options.
+    if (renderOptionTakesValue(name)) {
       render.push_back(name);
       if (i + 1 < args.size()) render.push_back(args[++i]);
       continue;
     }
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const auto next = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) throw CliError(name + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (value) throw CliError(name + " takes no value");
-    };
+    OptionWord word(args, i);
+    const auto next = [&] { return word.value(); };
+    const auto flag = [&] { word.noValue(); };
+    name = word.name();
     if (name == "--chunk") f.chunk = chunkOf(next());
     else if (name == "--partition") f.partition = sbatchValue(name, next());
     else if (name == "--time") f.time = sbatchValue(name, next());

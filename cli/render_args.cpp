@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/error.h"
+#include "cli/option_word.h"
 
 namespace qz::cli {
 
@@ -25,25 +26,17 @@ const char* const kRenderUsage =
 
 namespace {
 
-bool isWhole(std::string_view s) {
-  if (s.empty() || s.size() > 9) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 int wholeNumber(std::string_view s) {
   int n = 0;
   std::from_chars(s.data(), s.data() + s.size(), n);
   return n;
 }
 
-// The options that take a value; --depth's is optional.
-bool takesValue(std::string_view name) {
+}  // namespace
+
+bool renderOptionTakesValue(std::string_view name) {
   return name == "--effect" || name == "-j" || name == "--set" || name == "--preset" || name == "--frames" || name == "--jobs";
 }
-
-}  // namespace
 
 RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
   RenderArgs r;
@@ -55,8 +48,8 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
       const std::string& a = args[i];
       if (options && a == "--") options = false;
       else if (options && a.size() > 1 && a[0] == '-') {
-        if (takesValue(a)) ++i;
-        else if (a == "--depth" && i + 1 < args.size() && isWhole(args[i + 1])) ++i;
+        if (renderOptionTakesValue(a)) ++i;
+        else if (a == "--depth" && i + 1 < args.size() && isWholeNumber(args[i + 1])) ++i;
       } else positional.push_back(a);
     }
   }
@@ -64,24 +57,14 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
 
   bool options = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    if (!options || name == "--" || name.size() < 2 || name[0] != '-') {
-      if (options && name == "--") options = false;
+    if (!options || args[i] == "--" || args[i].size() < 2 || args[i][0] != '-') {
+      if (options && args[i] == "--") options = false;
       continue;
     }
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    const auto next = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) throw CliError(name + " needs a value");
-      return args[++i];
-    };
-    const auto flag = [&] {
-      if (value) throw CliError(name + " takes no value");
-    };
+    OptionWord word(args, i);
+    const std::string& name = word.name();
+    const auto next = [&] { return word.value(); };
+    const auto flag = [&] { word.noValue(); };
 
     if (name == "--effect") {
       const std::string effect = next();
@@ -99,11 +82,12 @@ RenderArgs parseRenderArgs(const std::vector<std::string>& args) {
       r.frames = next();
     } else if (name == "--jobs" || name == "-j") {
       const std::string n = next();
-      if (!isWhole(n) || wholeNumber(n) < 1 || wholeNumber(n) > 1024)
+      if (!isWholeNumber(n) || wholeNumber(n) < 1 || wholeNumber(n) > 1024)
         throw CliError("--jobs takes a number from 1 to 1024, not '" + n + "'");
       r.jobs = wholeNumber(n);
     } else if (name == "--depth") {
-      if (!value && i + 1 < args.size() && isWhole(args[i + 1])) value = args[++i];
+      std::optional<std::string> value = word.attached();
+      if (!value && i + 1 < args.size() && isWholeNumber(args[i + 1])) value = args[++i];
       if (value) {
         if (*value != "8" && *value != "16" && *value != "32")
           throw CliError("--depth takes 8, 16 or 32, not '" + *value + "'");

@@ -40,6 +40,10 @@ struct RenderArgs {
 // Throws CliError naming the argument at fault.
 RenderArgs parseRenderArgs(const std::vector<std::string>& args);
 
+// The render options whose value is the next word (--depth's is optional and
+// not among them), for readers that pass render options through unread.
+bool renderOptionTakesValue(std::string_view name);
+
 extern const char* const kRenderUsage;
 
 }  // namespace qz::cli
