@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "bench/qzfx_bench_files.h"
 #include "cli/commands.h"
@@ -71,28 +72,20 @@ void sequence(benchmark::State& state, bool fastPng) {
   state.counters["write%"] = total > 0 ? 100 * times.write / total : 0;
 }
 
-void QzfxSequence(benchmark::State& state) { sequence(state, false); }
-
-BENCHMARK(QzfxSequence)
-    ->Name("Qzfx/Keying/8bit/1080p/48frames")
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(2)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
-
-// The same frames written with the quick PNG compression (--fast-png).
-void QzfxSequenceFastPng(benchmark::State& state) { sequence(state, true); }
-
-BENCHMARK(QzfxSequenceFastPng)
-    ->Name("Qzfx/Keying/8bit/1080p/48frames/fastpng")
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
-    ->Iterations(2)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+// One row with the default PNG compression and one with the quick one
+// (--fast-png), each with one job and two.
+const bool kSequenceRows = [] {
+  for (const auto& [name, fastPng] : {std::pair{"Qzfx/Keying/8bit/1080p/48frames", false},
+                                      std::pair{"Qzfx/Keying/8bit/1080p/48frames/fastpng", true}})
+    benchmark::RegisterBenchmark(name, [fastPng](benchmark::State& state) { sequence(state, fastPng); })
+        ->ArgName("jobs")
+        ->Arg(1)
+        ->Arg(2)
+        ->Iterations(2)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
+  return true;
+}();
 
 #ifndef _WIN32
 // The peer: oiiotool copying the same 48 frames, PNG to PNG, on two threads.
