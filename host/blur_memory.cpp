@@ -34,8 +34,11 @@ void markUsable([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t byt
 #endif
 }
 
-// Blocks kept beyond this are freed when given back.
-constexpr std::size_t kKeepAtMost = std::size_t(256) << 20;
+// Blocks kept beyond this are freed when given back. A render holds its
+// input, output and scratch worlds and the blur's rings at once; a 3840x2160
+// float world alone is 133 MB, so less than this would free and map them
+// afresh on every frame of a 4K float shot.
+constexpr std::size_t kKeepAtMost = std::size_t(1024) << 20;
 
 struct Pool {
   std::mutex mutex;
