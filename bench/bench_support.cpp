@@ -51,6 +51,13 @@ host::Image flatFrame(int width, int height) {
 
 void renderLoop(benchmark::State& state, host::EffectInstance& effect, const host::Image& input) {
   host::Image output(input.width(), input.height(), input.depth());
+  // One render first, untimed: a compositor renders frame after frame, so the
+  // host's memory pool and the caches are warm. Rows slow enough to run once
+  // would otherwise time the system mapping fresh pages.
+  if (effect.smartRender(input, output) != PF_Err_NONE) {
+    state.SkipWithError("render failed");
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (auto _ : state) {
