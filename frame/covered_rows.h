@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "frame/depth.h"
@@ -13,50 +14,44 @@
 namespace qz {
 
 // For every run of marked pixels s ... e in row y of `marks` (width x height,
-// one byte per pixel, row after row, 1 where marked and 0 elsewhere), the rectangle of rows y - g ... y + g and
-// columns s - g ... e + g, cut to the image, is covered; emit(y, row) gets each
-// row of the result in turn, 1 where covered and 0 elsewhere. Each row's runs
-// are widened by g, and a running count per column of the widened rows within
-// g rows says what is covered: the cost does not grow with g, and nothing of
-// image size is held, so a frame touches no fresh pages here. A negative g
-// covers nothing.
+// one byte per pixel, row after row, 1 where marked and 0 elsewhere), the
+// rectangle of rows y - g ... y + g and columns s - g ... e + g, cut to the
+// image, is covered; emit(y, row) gets each row of the result in turn, 1 where
+// covered and 0 elsewhere. Each column keeps the last row, g rows ahead,
+// whose widened runs reach it; the column is covered while that row is no
+// more than 2g rows back. Only the runs are written, the cost does not grow
+// with g, and nothing of image size is held, so a frame touches no fresh pages
+// here. A negative g covers nothing.
 template <class Emit>
 void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emit&& emit) {
   const std::size_t w = static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> covered(w, 0), wide(w);
+  std::vector<std::uint8_t> covered(w, 0);
   if (g < 0) {
     for (int y = 0; y < height; ++y) emit(y, covered.data());
     return;
   }
   g = std::min(g, std::max(width, height));  // reaching past the image is reaching the image's edge
-  std::vector<int> count(w, 0);
-  // Row y widened into `wide`; false when it has no mark, and adds nothing.
-  auto widen = [&](long y) {
+  // Far enough back that no row reaches: rows and g stay below 2^30 here.
+  constexpr int kNever = std::numeric_limits<int>::min() / 2;
+  std::vector<int> last(w, kNever);
+  auto reach = [&](int y) {
     const std::uint8_t* m = marks + std::size_t(y) * w;
-    if (std::memchr(m, 1, w) == nullptr) return false;
-    std::memset(wide.data(), 0, w);
     for (int x = 0; x < width;) {
-      if (!m[x]) {
-        ++x;
-        continue;
-      }
-      const int s = x;
-      while (x < width && m[x]) ++x;
-      const long from = std::max(0L, long(s) - g), to = std::min(long(width) - 1, long(x - 1) + g);
-      std::memset(wide.data() + from, 1, static_cast<std::size_t>(to - from + 1));
+      const void* found = std::memchr(m + x, 1, w - std::size_t(x));
+      if (!found) break;
+      const int s = static_cast<int>(static_cast<const std::uint8_t*>(found) - m);
+      const void* gap = std::memchr(m + s, 0, w - std::size_t(s));
+      x = gap ? static_cast<int>(static_cast<const std::uint8_t*>(gap) - m) : width;
+      const int from = s > g ? s - g : 0, to = x - 1 < width - 1 - g ? x - 1 + g : width - 1;
+      std::fill(last.begin() + from, last.begin() + to + 1, y);
     }
-    return true;
   };
-  auto add = [&](long y, int d) {
-    if (y < 0 || y >= height || !widen(y)) return;
-    for (std::size_t x = 0; x < w; ++x) count[x] += d * wide[x];
-  };
-  for (long y = 0; y < std::min<long>(g, height); ++y) add(y, 1);
-  for (long y = 0; y < height; ++y) {
-    add(y + g, 1);
-    add(y - g - 1, -1);
-    for (std::size_t x = 0; x < w; ++x) covered[x] = count[x] > 0;
-    emit(static_cast<int>(y), covered.data());
+  for (int y = 0; y < std::min(g, height); ++y) reach(y);
+  for (int y = 0; y < height; ++y) {
+    if (y < height - g) reach(y + g);
+    const int first = y - g;
+    for (std::size_t x = 0; x < w; ++x) covered[x] = last[x] >= first;
+    emit(y, covered.data());
   }
 }
 
