@@ -4,11 +4,12 @@
 #pragma once
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "effects/diffusion/blend.h"
@@ -18,6 +19,7 @@
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
 #include "frame/params.h"
+#include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
@@ -101,7 +103,11 @@ struct Diffusion {
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       std::uint8_t* m = matches.data() + y * w;
-      for (int x = 0; x < extent.width; ++x) m[x] = isColour(src[x]);
+      for (int x = 0; x < extent.width;) {
+        const int end = sameRunEnd(src, x, extent.width);
+        std::memset(m + x, isColour(src[x]), static_cast<std::size_t>(end - x));
+        x = end;
+      }
     }
     for (int k = 0; k < diffusion::kMasks; ++k)
       forCoveredRows(matches.data(), extent.width, extent.height, spread.growth[k], [&](int y, const std::uint8_t* c) {

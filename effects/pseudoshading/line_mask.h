@@ -10,6 +10,7 @@
 #include "frame/covered_rows.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/pixel_runs.h"
 
 namespace qz {
 
@@ -32,13 +33,14 @@ class LineMap {
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       std::uint8_t* line = lineRow(y);
-      // Drawn lines and fills run in rows of one pixel value: a pixel equal
-      // bit for bit to the one before it is decided as that one was.
-      std::uint8_t decided = 0;
-      for (int x = 0; x < extent.width; ++x) {
-        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
-          decided = std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
-        line[x] = decided;
+      // Drawn lines and fills run in rows of one pixel value: a run of
+      // pixels equal bit for bit is decided once, at its first pixel.
+      for (int x = 0; x < extent.width;) {
+        const int end = sameRunEnd(src, x, extent.width);
+        const bool decided =
+            std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
+        std::memset(line + x, decided, static_cast<std::size_t>(end - x));
+        x = end;
       }
     }
   }
