@@ -6,16 +6,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "effects/diffusion/blend.h"
+#include "effects/diffusion/mask_blend.h"
 #include "effects/diffusion/spread.h"
 #include "frame/colour_slots.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
 #include "frame/params.h"
+#include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
@@ -75,7 +79,6 @@ struct Diffusion {
     for (auto& mask : masks) {
       mask.emplace(suites, id, Depth<Pixel>::worldType, extent.width, extent.height);
       if (!*mask) return PF_Err_OUT_OF_MEMORY;
-      mask->clear();
     }
 
     const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
@@ -99,51 +102,29 @@ struct Diffusion {
     const ColourMatch<Pixel> isColour(colour);
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
-      for (int x = 0; x < extent.width; ++x) matches[y * w + x] = isColour(src[x]);
-    }
-    std::vector<std::uint8_t> covered;
-    for (int k = 0; k < diffusion::kMasks; ++k) {
-      diffusion::seedRectangles(matches, extent.width, extent.height, spread.growth[k], covered);
-      for (int y = 0; y < extent.height; ++y) {
-        Pixel* m = row<Pixel>(masks[k]->world(), y);
-        const std::uint8_t* c = covered.data() + y * w;
-        for (int x = 0; x < extent.width; ++x)
-          if (c[x]) m[x].alpha = colour.alpha;
+      std::uint8_t* m = matches.data() + y * w;
+      for (int x = 0; x < extent.width;) {
+        const int end = sameRunEnd(src, x, extent.width);
+        std::memset(m + x, isColour(src[x]), static_cast<std::size_t>(end - x));
+        x = end;
       }
     }
+    for (int k = 0; k < diffusion::kMasks; ++k)
+      forCoveredRows(matches.data(), extent.width, extent.height, spread.growth[k], [&](int y, const std::uint8_t* c) {
+        writeAlphaRow<Pixel>(masks[k]->world(), y, c, extent.width, colour.alpha, 0);
+      });
   }
 
   template <class Pixel>
   static void blend(const PF_EffectWorld& input, PF_EffectWorld& output, Extent extent, const Pixel& colour,
                     const DiffusionParams& p, Masks& masks) {
-    using diffusion::blendChannel;
-    using diffusion::storeChannel;
-    constexpr double S = diffusion::scaleOf<Pixel>();
-    constexpr double MAX = Depth<Pixel>::max;
-    std::vector<ColourMatch<Pixel>> ignored;
+    diffusion::IgnoreRun<Pixel> ignored;
     for (int i = 0; i < kIgnoreSlots; ++i)
-      if (p.ignoreEnabled[i]) ignored.emplace_back(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
-    const double D[3] = {double(colour.red), double(colour.green), double(colour.blue)};
-
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(input, y);
-      Pixel* dst = row<Pixel>(output, y);
-      const Pixel* mask[diffusion::kMasks];
-      for (int k = 0; k < diffusion::kMasks; ++k) mask[k] = row<Pixel>(masks[k]->world(), y);
-      for (int x = 0; x < extent.width; ++x) {
-        if (src[x].alpha == 0) continue;
-        if (std::any_of(ignored.begin(), ignored.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); }))
-          continue;
-        Pixel& o = dst[x];
-        for (int k = 0; k < diffusion::kMasks; ++k) {
-          const double weight = std::min(1.0, double(mask[k][x].alpha) * p.intensity * S);
-          if (weight < 0.001) continue;
-          o.red = storeChannel<Pixel>(blendChannel(p.mode, double(o.red), D[0], weight, S, MAX));
-          o.green = storeChannel<Pixel>(blendChannel(p.mode, double(o.green), D[1], weight, S, MAX));
-          o.blue = storeChannel<Pixel>(blendChannel(p.mode, double(o.blue), D[2], weight, S, MAX));
-        }
-      }
-    }
+      if (p.ignoreEnabled[i]) ignored.add(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
+    std::array<const PF_EffectWorld*, diffusion::kMasks> worlds{};
+    for (int k = 0; k < diffusion::kMasks; ++k) worlds[k] = &masks[k]->world();
+    diffusion::blendMasks(input, output, extent.width, extent.height, colour, std::move(ignored), p.intensity, p.mode,
+                          worlds);
   }
 };
 

@@ -4,6 +4,7 @@
 // into exactly those pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
 #include "frame/params.h"
+#include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
@@ -78,12 +80,13 @@ struct Gradation {
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     scratch.clear();
 
+    std::vector<std::uint8_t> taken;  // one channel's target pixels; kept for the next channel
     for (int j = 0; j < kBlurChannels; ++j) {
       const Blur blur{p->range[j] * 1.2, mode, p->quality[j] == 1 ? PF_Quality_LO : PF_Quality_HI};
       if (!(blur.radius >= 0.001)) continue;
       const TargetList<Pixel> targets(p->target8, p->target16, p->targetFloat, p->targetChannel, j);
       const PF_Err err = p->segmentation[j] ? blurRegions(*input, *output, suites, id, extent, targets, blur)
-                                            : blurChannel(*input, *output, scratch, extent, targets, blur);
+                                            : blurChannel(*input, *output, scratch, extent, targets, blur, taken);
       if (err) return err;
     }
     return PF_Err_NONE;
@@ -95,32 +98,46 @@ struct Gradation {
   // gradient: its error ends the render.
   template <class Pixel>
   static PF_Err blurChannel(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
-                          const TargetList<Pixel>& targets, const Blur& blur) {
-    // Flat artwork runs in long rows of one pixel value: a pixel equal bit for
-    // bit to the one before it is decided as that one was. The decisions are
-    // kept for the copy back, which asks the same question of the same pixels.
-    std::vector<std::uint8_t> taken(static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
+                            const TargetList<Pixel>& targets, const Blur& blur, std::vector<std::uint8_t>& taken) {
+    const std::size_t w = static_cast<std::size_t>(extent.width);
+    // Without targets nothing is copied back, but the blur still runs over
+    // the transparent image, and what it leaves is what the next channel's
+    // transparent pixels hold.
+    if (targets.empty()) {
+      for (int y = 0; y < extent.height; ++y) clearAlpha(row<Pixel>(scratch.world(), y), w);
+      return scratch.blur(blur.radius, blur.mode, blur.quality);
+    }
+    // Each run of equal pixels is decided at its first pixel, and the
+    // decisions are kept for the copy back, which asks the same question of
+    // the same pixels.
+    taken.resize(w * static_cast<std::size_t>(extent.height));
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       Pixel* s = row<Pixel>(scratch.world(), y);
-      std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(extent.width);
-      const Pixel* target = nullptr;
-      for (int x = 0; x < extent.width; ++x) {
-        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
-          target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
-        t[x] = target != nullptr;
-        if (target) s[x] = {Depth<Pixel>::max, target->red, target->green, target->blue};
-        else s[x].alpha = 0;
+      std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
+      for (int x = 0; x < extent.width;) {
+        const int end = sameRunEnd(src, x, extent.width);
+        const std::size_t n = static_cast<std::size_t>(end - x);
+        const Pixel* target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
+        std::memset(t + x, target != nullptr, n);
+        if (target) std::fill(s + x, s + end, Pixel{Depth<Pixel>::max, target->red, target->green, target->blue});
+        else clearAlpha(s + x, n);
+        x = end;
       }
     }
     if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
-    if (targets.empty()) return PF_Err_NONE;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* s = row<Pixel>(scratch.world(), y);
-      const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(extent.width);
+      const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
       Pixel* dst = row<Pixel>(output, y);
-      for (int x = 0; x < extent.width; ++x)
-        if (t[x]) copyColour(s[x], dst[x]);
+      for (std::size_t x = 0; x < w;) {
+        const void* on = std::memchr(t + x, 1, w - x);
+        if (!on) break;
+        x = static_cast<std::size_t>(static_cast<const std::uint8_t*>(on) - t);
+        const void* off = std::memchr(t + x, 0, w - x);
+        const std::size_t end = off ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(off) - t) : w;
+        for (; x < end; ++x) copyColour(s[x], dst[x]);
+      }
     }
     return PF_Err_NONE;
   }
@@ -172,6 +189,12 @@ struct Gradation {
       }
     }
     return PF_Err_NONE;
+  }
+
+  // Transparent, the colour left as it was.
+  template <class Pixel>
+  static void clearAlpha(Pixel* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i].alpha = 0;
   }
 
   template <class Pixel>

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/covered_rows.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/pixel_runs.h"
 
 namespace qz {
 
@@ -31,17 +33,19 @@ class LineMap {
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       std::uint8_t* line = lineRow(y);
-      // Drawn lines and fills run in rows of one pixel value: a pixel equal
-      // bit for bit to the one before it is decided as that one was.
-      std::uint8_t decided = 0;
-      for (int x = 0; x < extent.width; ++x) {
-        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
-          decided = std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
-        line[x] = decided;
+      // Drawn lines and fills run in rows of one pixel value: a run of
+      // pixels equal bit for bit is decided once, at its first pixel.
+      for (int x = 0; x < extent.width;) {
+        const int end = sameRunEnd(src, x, extent.width);
+        const bool decided =
+            std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
+        std::memset(line + x, decided, static_cast<std::size_t>(end - x));
+        x = end;
       }
     }
   }
 
+  // Row y; the rows follow each other without gaps.
   const std::uint8_t* lineRow(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
 
  private:
@@ -50,42 +54,19 @@ class LineMap {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Clears the scratch block, then gives alpha MAX to every pixel within `grow`
-// rows and columns of a line pixel: each maximal run of line pixels of a row
-// paints the whole rectangle it reaches, clipped to the block. A negative
+// Every pixel of the scratch block within `grow` rows and columns of a line
+// pixel gets alpha MAX, every other pixel alpha 0; `awayFromLines` swaps the
+// two, for the area away from the lines. Each maximal run of line pixels of a
+// row reaches the whole rectangle around it, clipped to the block. A negative
 // growth reaches nothing.
 template <class Pixel>
-void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent, int grow) {
-  const int w = extent.width, h = extent.height;
-  for (int y = 0; y < h; ++y) std::memset(row<Pixel>(scratch, y), 0, sizeof(Pixel) * static_cast<std::size_t>(w));
-  if (grow < 0) return;
-  grow = std::min(grow, std::max(w, h));  // reaching further shows nothing more
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* line = lines.lineRow(y);
-    const int top = std::max(0, y - grow), bottom = std::min(h - 1, y + grow);
-    for (int x = 0; x < w;) {
-      if (!line[x]) {
-        ++x;
-        continue;
-      }
-      const int s = x;
-      while (x < w && line[x]) ++x;
-      const int from = std::max(0, s - grow), to = std::min(w - 1, x - 1 + grow);
-      for (int r = top; r <= bottom; ++r) {
-        Pixel* m = row<Pixel>(scratch, r);
-        for (int c = from; c <= to; ++c) m[c].alpha = Depth<Pixel>::max;
-      }
-    }
-  }
-}
-
-// The area away from the lines: every alpha becomes MAX - alpha.
-template <class Pixel>
-void invertMask(PF_EffectWorld& scratch, Extent extent) {
-  for (int y = 0; y < extent.height; ++y) {
-    Pixel* m = row<Pixel>(scratch, y);
-    for (int x = 0; x < extent.width; ++x) m[x].alpha = Depth<Pixel>::max - m[x].alpha;
-  }
+void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent, int grow, bool awayFromLines) {
+  constexpr auto max = Depth<Pixel>::max;
+  using Channel = typename Depth<Pixel>::Channel;
+  const Channel on = awayFromLines ? Channel(0) : max, off = awayFromLines ? max : Channel(0);
+  forCoveredRows(lines.lineRow(0), extent.width, extent.height, grow, [&](int y, const std::uint8_t* covered) {
+    writeAlphaRow<Pixel>(scratch, y, covered, extent.width, on, off);
+  });
 }
 
 }  // namespace qz

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <string_view>
 
 #include "effects/pseudoshading/line_mask.h"
@@ -93,8 +95,7 @@ struct PseudoShading {
     // The highlight blends what the shade left in the output.
     for (const Pass& pass : {shade, highlight}) {
       if (!pass.active()) continue;
-      buildLineMask<Pixel>(scratch.world(), lines, extent, pass.emphasis);
-      if (pass.highlight) invertMask<Pixel>(scratch.world(), extent);
+      buildLineMask<Pixel>(scratch.world(), lines, extent, pass.emphasis, pass.highlight);
       // An unblurred mask would pass for a finished frame with hard-edged
       // shading; the host's error ends the render instead.
       if (const PF_Err err = scratch.blur(pass.range, PF_MF_Alpha_PREMUL, PF_Quality_HI)) return err;
@@ -111,6 +112,8 @@ struct PseudoShading {
   template <SelfBlendMode Mode, class Pixel>
   static void blendPass(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
                         const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
+    std::unique_ptr<SelfBlend8Table<Mode>> table;
+    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<SelfBlend8Table<Mode>>(weight);
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       const Pixel* m = row<Pixel>(mask, y);
@@ -118,10 +121,15 @@ struct PseudoShading {
       Pixel* dst = row<Pixel>(output, y);
       for (int x = 0; x < extent.width; ++x) {
         if (m[x].alpha == 0 || src[x].alpha == 0 || line[x]) continue;
-        const double w = weight(m[x].alpha);
         const Pixel base = fromOutput ? dst[x] : src[x];
-        dst[x] = {src[x].alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
-                  selfBlend<Mode, Pixel>(base.blue, w)};
+        if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+          const A_u_char a = m[x].alpha;
+          dst[x] = {src[x].alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+        } else {
+          const double w = weight(m[x].alpha);
+          dst[x] = {src[x].alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
+                    selfBlend<Mode, Pixel>(base.blue, w)};
+        }
       }
     }
   }

@@ -36,6 +36,24 @@ typename Depth<Pixel>::Channel selfBlend(typename Depth<Pixel>::Channel channel,
   return static_cast<Channel>(v);
 }
 
+// At 8 bits a channel's blend depends only on the mask alpha and the channel
+// itself: all 256 x 256 results are made once per pass rather than once per
+// pixel and channel.
+template <SelfBlendMode Mode>
+class SelfBlend8Table {
+ public:
+  explicit SelfBlend8Table(const ShadeWeight<PF_Pixel8>& weight) {
+    for (int a = 0; a < 256; ++a) {
+      const double w = weight(static_cast<A_u_char>(a));
+      for (int u = 0; u < 256; ++u) out_[a][u] = selfBlend<Mode, PF_Pixel8>(static_cast<A_u_char>(u), w);
+    }
+  }
+  A_u_char operator()(A_u_char alpha, A_u_char channel) const { return out_[alpha][channel]; }
+
+ private:
+  A_u_char out_[256][256]{};
+};
+
 // Runs f with the mode as a compile-time constant; false for an unknown mode.
 template <class F>
 bool withSelfBlendMode(int mode, F&& f) {

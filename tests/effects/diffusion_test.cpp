@@ -1,5 +1,14 @@
 // Diffusion: four grown and blurred masks of one colour laid over the picture.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "effects/diffusion/mask_blend.h"
 #include "effects/diffusion/spread.h"
+#include "frame/covered_rows.h"
+#include "frame/exact_colour.h"
 #include "frame/colour.h"
 #include "tests/support/test_support.h"
 
@@ -316,6 +325,152 @@ TEST(Diffusion, ExtentHintAwayFromTheOriginStaysInsideBothWorlds) {
     EXPECT_EQ(made.height, 9);
   }
   EXPECT_TRUE(test::noLeaks(*e));
+}
+
+// The blend as it was first written, pixel by pixel and channel by channel,
+// the mode asked anew each time: the run-wise, tabled blend must give the very
+// same bits.
+double modeBlendAsWritten(std::int32_t mode, double O, double D, double w, double S, double MAX) {
+  double v;
+  switch (mode) {
+    case 1: return O * (1 - w) + D * w;
+    case 2: v = (D * O * S) * w + (1 - w) * O; break;
+    case 3: {
+      const double sc = std::min(MAX, D + O - D * O * S);
+      v = sc * w + (1 - w) * O;
+      break;
+    }
+    case 4: v = (D + O) * w + (1 - w) * O; break;
+    case 5: v = (O - D) * w + (1 - w) * O; break;
+    default: return O;
+  }
+  return std::clamp(v, 0.0, MAX);
+}
+
+template <class Pixel>
+void blendPixelByPixel(const Image& in, Image& out, const Pixel& colour, const std::vector<Pixel>& ignore,
+                       double intensity, std::int32_t mode, const std::array<Image, 4>& masks) {
+  constexpr double S = diffusion::scaleOf<Pixel>();
+  constexpr double MAX = Depth<Pixel>::max;
+  const double D[3] = {double(colour.red), double(colour.green), double(colour.blue)};
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x) {
+      const Pixel& s = in.at<Pixel>(x, y);
+      if (s.alpha == 0) continue;
+      if (std::any_of(ignore.begin(), ignore.end(), [&](const Pixel& c) { return sameColour(s, c); })) continue;
+      Pixel& o = out.at<Pixel>(x, y);
+      for (int k = 0; k < 4; ++k) {
+        const double w = std::min(1.0, double(masks[k].at<Pixel>(x, y).alpha) * intensity * S);
+        if (w < 0.001) continue;
+        o.red = diffusion::storeChannel<Pixel>(modeBlendAsWritten(mode, double(o.red), D[0], w, S, MAX));
+        o.green = diffusion::storeChannel<Pixel>(modeBlendAsWritten(mode, double(o.green), D[1], w, S, MAX));
+        o.blue = diffusion::storeChannel<Pixel>(modeBlendAsWritten(mode, double(o.blue), D[2], w, S, MAX));
+      }
+    }
+}
+
+// Pictures in runs of a few colours (one of them ignored, one transparent,
+// at float some outside 0 ... 1) broken by single odd pixels, and masks whose
+// alpha runs of 0 sit next to any other value, at 16 bits also beyond MAX.
+template <class Pixel>
+Pixel randomPixel(std::mt19937& rng) {
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
+    std::uniform_real_distribution<float> v(-0.25f, 1.25f);
+    return {v(rng), v(rng), v(rng), v(rng)};
+  } else {
+    std::uniform_int_distribution<int> v(0, Depth<Pixel>::max);
+    using C = typename Depth<Pixel>::Channel;
+    return {C(v(rng)), C(v(rng)), C(v(rng)), C(v(rng))};
+  }
+}
+
+template <class Pixel>
+Image runsPicture(int w, int h, const std::vector<Pixel>& palette, std::mt19937& rng, int padding) {
+  std::uniform_int_distribution<int> pick(0, int(palette.size())), run(1, 6);
+  Image image(w, h, test::depthOf<Pixel>(), padding);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w;) {
+      const int p = pick(rng), n = run(rng);
+      const Pixel v = p == int(palette.size()) ? randomPixel<Pixel>(rng) : palette[std::size_t(p)];
+      for (int i = 0; i < n && x < w; ++i, ++x) image.at<Pixel>(x, y) = v;
+    }
+  return image;
+}
+
+template <class Pixel>
+Image maskPicture(int w, int h, std::mt19937& rng, int padding) {
+  using C = typename Depth<Pixel>::Channel;
+  std::uniform_int_distribution<int> kind(0, 9), run(1, 5);
+  Image image(w, h, test::depthOf<Pixel>(), padding);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w;) {
+      const int k = kind(rng), n = run(rng);
+      for (int i = 0; i < n && x < w; ++i, ++x) {
+        C a = k < 4 ? C(0) : k == 4 ? C(Depth<Pixel>::max) : randomPixel<Pixel>(rng).alpha;
+        if constexpr (std::is_same_v<Pixel, PF_Pixel16>)
+          if (k == 5) a = 40000;  // beyond what the weights are tabled for
+        if constexpr (std::is_same_v<Pixel, PF_PixelFloat>)
+          if (k >= 5) a = std::fabs(a);
+        image.at<Pixel>(x, y) = Pixel{a, 0, 0, 0};
+      }
+    }
+  return image;
+}
+
+template <class Pixel>
+void blendMatchesPixelByPixel() {
+  std::mt19937 rng(11);
+  const Pixel colour = test::atDepth<Pixel>(PF_Pixel8{255, 200, 100, 50});
+  const Pixel ignore = test::atDepth<Pixel>(PF_Pixel8{255, 10, 250, 128});
+  const std::vector<Pixel> palette = {colour, ignore, test::atDepth<Pixel>(PF_Pixel8{0, 10, 20, 30}),
+                                      test::atDepth<Pixel>(PF_Pixel8{255, 90, 90, 90}),
+                                      test::atDepth<Pixel>(PF_Pixel8{128, 255, 0, 3})};
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const int w : {1, 2, 3, 37})
+    for (const int h : {1, 4})
+      for (const int padding : {0, 24})
+        for (const std::int32_t mode : {1, 2, 3, 4, 5, 9})
+          for (const double intensity : {1.0, 3.7, 0.0002, inf}) {
+              const bool ignoring = (w + h + mode) % 2 == 0;
+              const Image in = runsPicture<Pixel>(w, h, palette, rng, padding);
+              const std::array<Image, 4> masks = {maskPicture<Pixel>(w, h, rng, padding),
+                                                  maskPicture<Pixel>(w, h, rng, padding),
+                                                  maskPicture<Pixel>(w, h, rng, padding),
+                                                  maskPicture<Pixel>(w, h, rng, padding)};
+              Image want = in, got = in;
+              const std::vector<Pixel> ignored = ignoring ? std::vector<Pixel>{ignore} : std::vector<Pixel>{};
+              blendPixelByPixel(in, want, colour, ignored, intensity, mode, masks);
+              diffusion::IgnoreRun<Pixel> run;
+              for (const Pixel& c : ignored) run.add(c);
+              diffusion::blendMasks(in.world(), got.world(), w, h, colour, run, intensity, mode,
+                                    {&masks[0].world(), &masks[1].world(), &masks[2].world(), &masks[3].world()});
+              ASSERT_TRUE(got.samePixels(want)) << host::depthName(in.depth()) << " " << w << "x" << h << " pad "
+                                                << padding << " mode " << mode << " intensity " << intensity
+                                                << " ignoring " << ignoring;
+            }
+}
+
+TEST(Diffusion, MaskBlendGivesThePixelByPixelBitsAtEveryDepthAndMode) {
+  blendMatchesPixelByPixel<PF_Pixel8>();
+  blendMatchesPixelByPixel<PF_Pixel16>();
+  blendMatchesPixelByPixel<PF_PixelFloat>();
+}
+
+// Mask rows are written whole: the alpha over covered runs (also runs of one
+// pixel and runs at either end), zero elsewhere and over the padding, whatever
+// the world held before.
+TEST(Diffusion, MaskRowsAreWrittenWholeFromTheCoveredRuns) {
+  const std::vector<std::string> covered = {"#..##", "....#", "#....", "#####", "....."};
+  const std::vector<std::uint8_t> bytes = grid(covered);
+  Image mask(5, 5, PixelDepth::U16, 6);
+  for (int y = 0; y < 5; ++y) std::memset(mask.rowData(y), 0xAB, mask.rowBytes());
+  for (int y = 0; y < 5; ++y) writeAlphaRow<PF_Pixel16>(mask.world(), y, bytes.data() + 5 * y, 5, 30000, 7);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(mask.at<PF_Pixel16>(x, y), (PF_Pixel16{A_u_short(covered[y][x] == '#' ? 30000 : 7), 0, 0, 0}))
+          << x << "," << y;
+    for (std::size_t b = 5 * sizeof(PF_Pixel16); b < mask.rowBytes(); ++b) EXPECT_EQ(mask.rowData(y)[b], 0) << y;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "effects/gradation/regions.h"
+#include "frame/pixel_runs.h"
 #include "frame/colour.h"
 #include "host/fast_blur.h"
 #include "tests/support/test_support.h"
@@ -582,6 +585,38 @@ TEST(Gradation, TinyImagesRender) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) EXPECT_EQ(out.at<PF_PixelFloat>(x, y).alpha, 1.0f);
   }
+}
+
+// Runs of equal pixels as a pixel-by-pixel scan finds them: runs of every
+// length around the block of eight, at both row ends, on narrow rows, and
+// pixels that differ in a single bit (alpha, or a float's sign of zero).
+template <class Pixel>
+void runsEndWhereAScanEndsThem() {
+  std::mt19937 rng(3);
+  Pixel a{}, b{}, c{};
+  b.alpha = 1;
+  if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) c.red = -0.0f;
+  else c.red = 1;
+  const Pixel kinds[3] = {a, b, c};
+  std::uniform_int_distribution<int> kind(0, 2), run(1, 19);
+  for (int width : {1, 2, 3, 8, 9, 16, 17, 64}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<Pixel> row;
+      while (int(row.size()) < width) row.insert(row.end(), std::size_t(run(rng)), kinds[kind(rng)]);
+      row.resize(std::size_t(width));
+      for (int x = 0; x < width; ++x) {
+        int want = x + 1;
+        while (want < width && std::memcmp(&row[std::size_t(want)], &row[std::size_t(x)], sizeof(Pixel)) == 0) ++want;
+        ASSERT_EQ(qz::sameRunEnd(row.data(), x, width), want) << "width " << width << " at " << x;
+      }
+    }
+  }
+}
+
+TEST(PixelRuns, RunsEndWhereAScanEndsThem) {
+  runsEndWhereAScanEndsThem<PF_Pixel8>();
+  runsEndWhereAScanEndsThem<PF_Pixel16>();
+  runsEndWhereAScanEndsThem<PF_PixelFloat>();
 }
 
 }  // namespace

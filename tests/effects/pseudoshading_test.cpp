@@ -1,10 +1,15 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <utility>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "effects/pseudoshading/line_mask.h"
+#include "effects/pseudoshading/self_blend.h"
 #include "frame/colour.h"
 #include "tests/support/test_support.h"
 
@@ -364,6 +369,71 @@ TEST(PseudoShading, TinyImagesRender) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) EXPECT_EQ(out.at<PF_Pixel16>(x, y).alpha, input.at<PF_Pixel16>(x, y).alpha);
   }
+}
+
+// The band as first painted: each run of line pixels sets the whole rectangle
+// it reaches, row by row, over a cleared block; then, away from the lines,
+// every alpha turned into MAX - alpha.
+template <class Pixel>
+Image bandPaintedRectangleByRectangle(const std::vector<std::uint8_t>& line, int w, int h, int grow, bool away) {
+  Image mask(w, h, depthOf<Pixel>());
+  const auto max = qz::Depth<Pixel>::max;
+  if (grow >= 0) {
+    grow = std::min(grow, std::max(w, h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w;) {
+        if (!line[std::size_t(y * w + x)]) {
+          ++x;
+          continue;
+        }
+        const int s = x;
+        while (x < w && line[std::size_t(y * w + x)]) ++x;
+        for (int r = std::max(0, y - grow); r <= std::min(h - 1, y + grow); ++r)
+          for (int c = std::max(0, s - grow); c <= std::min(w - 1, x - 1 + grow); ++c) mask.at<Pixel>(c, r).alpha = max;
+      }
+  }
+  if (away)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) mask.at<Pixel>(x, y).alpha = max - mask.at<Pixel>(x, y).alpha;
+  return mask;
+}
+
+// Random line pictures on narrow and wide blocks, with runs at both row ends
+// and a growth past the block: the band made by rows and runs is the painted
+// one, whatever the scratch world held.
+TEST(PseudoShading, LineBandByRowsEqualsTheBandPaintedRectangleByRectangle) {
+  std::mt19937 rng(5);
+  const PF_Pixel16 line{32768, 0, 0, 0}, fill{32768, 9000, 9000, 9000};
+  for (int w : {1, 2, 3, 29})
+    for (int h : {1, 2, 17})
+      for (int grow : {-1, 0, 1, 3, 40})
+        for (bool away : {false, true}) {
+          std::bernoulli_distribution isLine(0.15);
+          const Image input = makeImage<PF_Pixel16>(w, h, [&](int, int) { return isLine(rng) ? line : fill; });
+          const qz::Extent extent{w, h};
+          const qz::LineMap lines(input.world(), extent, std::array<PF_Pixel16, 4>{line, line, line, line});
+          std::vector<std::uint8_t> marks;
+          for (int y = 0; y < h; ++y) marks.insert(marks.end(), lines.lineRow(y), lines.lineRow(y) + w);
+          Image got(w, h, PixelDepth::U16, 10);
+          for (int y = 0; y < h; ++y) std::memset(got.rowData(y), 0x5A, got.rowBytes());
+          qz::buildLineMask<PF_Pixel16>(got.world(), lines, extent, grow, away);
+          EXPECT_TRUE(got.samePixels(bandPaintedRectangleByRectangle<PF_Pixel16>(marks, w, h, grow, away)))
+              << w << "x" << h << " grow " << grow << " away " << away;
+        }
+}
+
+// The 8-bit pass looks its blends up: every alpha and channel value gives
+// what the blend itself gives, in every mode.
+TEST(PseudoShading, EightBitBlendTableHoldsTheBlendOfEveryValue) {
+  const qz::ShadeWeight<PF_Pixel8> weight(0.3, 1.7);
+  for (int mode = 1; mode <= 4; ++mode)
+    qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
+      const qz::SelfBlend8Table<M> table(weight);
+      for (int a = 0; a < 256; ++a)
+        for (int u = 0; u < 256; ++u)
+          ASSERT_EQ(table(A_u_char(a), A_u_char(u)), (qz::selfBlend<M, PF_Pixel8>(A_u_char(u), weight(A_u_char(a)))))
+              << "mode " << mode << " alpha " << a << " channel " << u;
+    });
 }
 
 }  // namespace

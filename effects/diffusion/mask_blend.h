@@ -1,0 +1,146 @@
+// Diffusion's last step: the four blurred masks laid over the output, one
+// after the other, each in the blend mode at the weight its alpha gives.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "effects/diffusion/blend.h"
+#include "effects/diffusion/spread.h"
+#include "frame/depth.h"
+#include "frame/exact_colour.h"
+
+namespace qz::diffusion {
+
+// min(1, alpha x intensity x S). At 8 and 16 bits every alpha in range is
+// looked up: the table holds the very same doubles.
+template <class Pixel>
+class MaskWeight {
+  using Channel = typename Depth<Pixel>::Channel;
+
+ public:
+  explicit MaskWeight(double intensity) : intensity_(intensity) {
+    if constexpr (!Depth<Pixel>::isFloat) {
+      table_.resize(static_cast<std::size_t>(Depth<Pixel>::max) + 1);
+      for (std::size_t a = 0; a < table_.size(); ++a) table_[a] = direct(static_cast<Channel>(a));
+    }
+  }
+  double operator()(Channel a) const {
+    if constexpr (!Depth<Pixel>::isFloat)
+      if (a < table_.size()) return table_[a];
+    return direct(a);
+  }
+
+ private:
+  double direct(Channel a) const { return std::min(1.0, double(a) * intensity_ * scaleOf<Pixel>()); }
+  double intensity_;
+  std::vector<double> table_;
+};
+
+// At 8 bits a channel's blend depends only on the mask alpha and the channel
+// itself, so all 256 x 256 results of each channel are made once per frame:
+// a frame has millions of pixels and four masks. Alphas whose weight is below
+// 0.001 leave the channel, as the per-pixel blend does.
+template <std::int32_t M>
+class Blend8Table {
+ public:
+  Blend8Table(const MaskWeight<PF_Pixel8>& weight, const double (&D)[3]) {
+    constexpr double S = scaleOf<PF_Pixel8>(), MAX = Depth<PF_Pixel8>::max;
+    for (int a = 0; a < 256; ++a) {
+      const double w = weight(static_cast<A_u_char>(a));
+      skip_[a] = w < 0.001;
+      if (skip_[a]) continue;
+      for (int c = 0; c < 3; ++c)
+        for (int o = 0; o < 256; ++o)
+          out_[c][a][o] = storeChannel<PF_Pixel8>(blendChannelIn<M>(double(o), D[c], w, S, MAX));
+    }
+  }
+  bool skips(A_u_char a) const { return skip_[a]; }
+  void apply(A_u_char a, PF_Pixel8& o) const {
+    o.red = out_[0][a][o.red], o.green = out_[1][a][o.green], o.blue = out_[2][a][o.blue];
+  }
+
+ private:
+  std::array<bool, 256> skip_{};
+  A_u_char out_[3][256][256]{};
+};
+
+// The enabled ignore colours. Flat artwork holds long runs of one pixel
+// value: a pixel equal bit for bit to the last one decided is decided as that
+// one was, whichever pixels were passed over between them.
+template <class Pixel>
+class IgnoreRun {
+ public:
+  void add(const Pixel& colour) { matches_.emplace_back(colour); }
+  bool operator()(const Pixel& p) {
+    if (matches_.empty()) return false;
+    if (!known_ || std::memcmp(&p, &last_, sizeof(Pixel)) != 0) {
+      known_ = true;
+      last_ = p;
+      decided_ = false;
+      for (const ColourMatch<Pixel>& m : matches_)
+        if (m(p)) {
+          decided_ = true;
+          break;
+        }
+    }
+    return decided_;
+  }
+
+ private:
+  std::vector<ColourMatch<Pixel>> matches_;
+  Pixel last_{};
+  bool known_ = false, decided_ = false;
+};
+
+// Every opaque pixel that is no ignore colour takes the four masks in turn,
+// each blended in at its weight; weights below 0.001 leave it.
+template <class Pixel>
+void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, int height, const Pixel& colour,
+                IgnoreRun<Pixel> ignored, double intensity, std::int32_t mode,
+                const std::array<const PF_EffectWorld*, kMasks>& masks) {
+  constexpr double S = scaleOf<Pixel>();
+  constexpr double MAX = Depth<Pixel>::max;
+  const double D[3] = {double(colour.red), double(colour.green), double(colour.blue)};
+  const MaskWeight<Pixel> weight(intensity);
+  // A pixel none of whose masks reaches it is passed over at once, as long
+  // as alpha 0 weighs nothing (an infinite intensity makes it weigh 1).
+  const bool zeroSkips = weight(0) < 0.001;
+  withMode(mode, [&]<std::int32_t M>() {
+    std::unique_ptr<Blend8Table<M>> table;
+    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<Blend8Table<M>>(weight, D);
+    for (int y = 0; y < height; ++y) {
+      const Pixel* src = row<Pixel>(input, y);
+      Pixel* dst = row<Pixel>(output, y);
+      const Pixel* mask[kMasks];
+      for (int k = 0; k < kMasks; ++k) mask[k] = row<Pixel>(*masks[k], y);
+      for (int x = 0; x < width; ++x) {
+        if (zeroSkips && mask[0][x].alpha == 0 && mask[1][x].alpha == 0 && mask[2][x].alpha == 0 &&
+            mask[3][x].alpha == 0)
+          continue;
+        if (src[x].alpha == 0) continue;
+        if (ignored(src[x])) continue;
+        Pixel& o = dst[x];
+        for (int k = 0; k < kMasks; ++k) {
+          if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+            if (table->skips(mask[k][x].alpha)) continue;
+            table->apply(mask[k][x].alpha, o);
+          } else {
+            const double w = weight(mask[k][x].alpha);
+            if (w < 0.001) continue;
+            o.red = storeChannel<Pixel>(blendChannelIn<M>(double(o.red), D[0], w, S, MAX));
+            o.green = storeChannel<Pixel>(blendChannelIn<M>(double(o.green), D[1], w, S, MAX));
+            o.blue = storeChannel<Pixel>(blendChannelIn<M>(double(o.blue), D[2], w, S, MAX));
+          }
+        }
+      }
+    }
+  });
+}
+
+}  // namespace qz::diffusion
