@@ -20,7 +20,7 @@ constexpr int kMaxWindowRadius = 5;
 // sums double, taken in the same order (rows outer, columns inner, zero taps
 // included so that an infinite or NaN neighbour still spoils the sum).
 template <class Pixel>
-typename Depth<Pixel>::Channel edgeOf(const typename Depth<Pixel>::Channel* const rows[3], std::ptrdiff_t i,
+[[gnu::always_inline]] inline typename Depth<Pixel>::Channel edgeOf(const typename Depth<Pixel>::Channel* const rows[3], std::ptrdiff_t i,
                                       int dyLo, int dyHi, int dxLo, int dxHi) {
   using D = Depth<Pixel>;
   using Channel = typename D::Channel;
@@ -64,12 +64,25 @@ std::int32_t edgeTask(WorkerJob* job) noexcept {
       for (int ch = 1; ch <= 3; ++ch)
         out[4 * x + ch] = edgeOf<Pixel>(rows, 4 * x + ch, sy.lo, sy.hi, sx.lo, sx.hi);
     };
-    if (sy.lo < 0 || sy.hi > 0 || W < 3) {
+    if (sy.lo == 0 || sy.hi == 0 || W < 3) {
       for (int x = 0; x < W; ++x) clippedPixel(x);
       continue;
     }
     clippedPixel(0);
-    for (std::ptrdiff_t i = 4, end = 4 * std::ptrdiff_t(W - 1); i < end; ++i) out[i] = edgeOf<Pixel>(rows, i, -1, 1, -1, 1);
+    const std::ptrdiff_t end = 4 * std::ptrdiff_t(W - 1);
+    if constexpr (Depth<Pixel>::isFloat) {
+      for (std::ptrdiff_t i = 4; i < end; ++i) out[i] = edgeOf<Pixel>(rows, i, -1, 1, -1, 1);
+    } else {
+      // Integer sums are exact in any order: the shape that vectorises.
+      const Channel *__restrict u = rows[0], *__restrict m = rows[1], *__restrict d = rows[2];
+      Channel* __restrict o = out;
+      for (std::ptrdiff_t i = 4; i < end; ++i) {
+        const int gx = (u[i + 4] - u[i - 4]) + 2 * (m[i + 4] - m[i - 4]) + (d[i + 4] - d[i - 4]);
+        const int gy = (d[i - 4] + 2 * d[i] + d[i + 4]) - (u[i - 4] + 2 * u[i] + u[i + 4]);
+        const int e = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
+        o[i] = static_cast<Channel>(e > Depth<Pixel>::max ? Depth<Pixel>::max : e);
+      }
+    }
     clippedPixel(W - 1);
   }
   return 0;
@@ -97,12 +110,13 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
     for (int x0 = 0; x0 < W; x0 += kChunk) {
       const int x1 = std::min(W, x0 + kChunk);
       const int c0 = std::max(0, x0 - r), c1 = std::min(W, x1 + r);
-      const Channel* top = src.at(c0, y + sy.lo);
+      const Channel* __restrict top = src.at(c0, y + sy.lo);
       const std::ptrdiff_t n = 4 * std::ptrdiff_t(c1 - c0);
-      for (std::ptrdiff_t i = 0; i < n; ++i) columns[i] = top[i];
+      Channel* __restrict col = columns;
+      for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = top[i];
       for (int dy = sy.lo + 1; dy <= sy.hi; ++dy) {
-        const Channel* row = src.at(c0, y + dy);
-        for (std::ptrdiff_t i = 0; i < n; ++i) columns[i] = pick(columns[i], row[i]);
+        const Channel* __restrict row = src.at(c0, y + dy);
+        for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = pick(col[i], row[i]);
       }
       Channel* out = dst.at(0, y);
       // Columns whose window is whole: a flat run; the rest clipped.
@@ -119,11 +133,12 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
       int x = x0;
       for (; x < std::min(x1, whole0); ++x) clippedPixel(x);
       if (whole0 < whole1) {
+        const Channel* __restrict c = columns - 4 * std::ptrdiff_t(c0);
+        Channel* __restrict o = out;
         for (std::ptrdiff_t i = 4 * std::ptrdiff_t(whole0), end = 4 * std::ptrdiff_t(whole1); i < end; ++i) {
-          const Channel* c = columns + (i - 4 * std::ptrdiff_t(c0));
-          Channel m = c[-4 * r];
-          for (int dx = -r + 1; dx <= r; ++dx) m = pick(m, c[4 * dx]);
-          out[i] = m;
+          Channel m = c[i - 4 * r];
+          for (int dx = -r + 1; dx <= r; ++dx) m = pick(m, c[i + 4 * dx]);
+          o[i] = m;
         }
         x = whole1;
       }

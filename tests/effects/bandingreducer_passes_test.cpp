@@ -51,9 +51,13 @@ Image randomImage(int width, int height, unsigned seed) {
   }, 3 * static_cast<int>(sizeof(Pixel)) + 4);  // rows padded by a few pixels and a ragged tail
 }
 
+// The same bits, except that any two NaN count as equal: which operand's NaN
+// a sum passes on is the compiler's choice (it may swap the operands of +),
+// and no NaN reaches the output (the smoothing clamps it to 0).
 template <class Channel>
 bool sameBits(Channel a, Channel b) {
-  if constexpr (std::is_same_v<Channel, float>) return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  if constexpr (std::is_same_v<Channel, float>)
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) || (std::isnan(a) && std::isnan(b));
   else return a == b;
 }
 
