@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "effects/bandingreducer/planes.h"
 #include "frame/depth.h"
@@ -15,46 +17,83 @@ constexpr int kMaxWindowRadius = 5;
 
 // |Gx| + |Gy| of the clipped 3 x 3 window, limited to the channel maximum.
 // Integers at 8 and 16 bits; in float each product is single precision and the
-// sums double.
+// sums double, taken in the same order (rows outer, columns inner, zero taps
+// included so that an infinite or NaN neighbour still spoils the sum).
 template <class Pixel>
-std::int32_t edgeTask(WorkerJob* job) noexcept {
+[[gnu::always_inline]] inline typename Depth<Pixel>::Channel edgeOf(const typename Depth<Pixel>::Channel* const rows[3], std::ptrdiff_t i,
+                                      int dyLo, int dyHi, int dxLo, int dxHi) {
   using D = Depth<Pixel>;
   using Channel = typename D::Channel;
   using Sum = std::conditional_t<D::isFloat, double, int>;
   static constexpr int kx[3][3] = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
   static constexpr int ky[3][3] = {{-1, -2, -1}, {0, 0, 0}, {1, 2, 1}};
+  Sum gx = 0, gy = 0;
+  for (int dy = dyLo; dy <= dyHi; ++dy)
+    for (int dx = dxLo; dx <= dxHi; ++dx) {
+      const Channel v = rows[dy + 1][i + 4 * dx];
+      if constexpr (D::isFloat) {
+        gx += static_cast<float>(kx[dy + 1][dx + 1]) * v;
+        gy += static_cast<float>(ky[dy + 1][dx + 1]) * v;
+      } else {
+        gx += kx[dy + 1][dx + 1] * v;
+        gy += ky[dy + 1][dx + 1] * v;
+      }
+    }
+  const Sum e = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
+  return static_cast<Channel>(e > D::max ? D::max : e);
+}
+
+// Rows with both neighbours take the full window on a flat run of channels
+// (alpha included: the edge image's alpha is scratch that nobody reads), with
+// fixed loop bounds the compiler can unroll and vectorise; the first and last
+// rows and columns take the clipped window.
+template <class Pixel>
+std::int32_t edgeTask(WorkerJob* job) noexcept {
+  using Channel = typename Depth<Pixel>::Channel;
   const auto src = sourceOf<Channel>(*job);
   const auto dst = destinationOf<Channel>(*job);
   const int W = job->width, H = job->height;
   const Band band = bandOf(*job);
   for (int y = band.first; y < band.end; ++y) {
     const Span sy = clipped(y, 1, H);
-    for (int x = 0; x < W; ++x) {
+    const Channel* rows[3] = {src.at(0, y + sy.lo), src.at(0, y), src.at(0, y + sy.hi)};
+    Channel* out = dst.at(0, y);
+    auto clippedPixel = [&](int x) {
       const Span sx = clipped(x, 1, W);
-      for (int ch = 1; ch <= 3; ++ch) {
-        Sum gx = 0, gy = 0;
-        for (int dy = sy.lo; dy <= sy.hi; ++dy)
-          for (int dx = sx.lo; dx <= sx.hi; ++dx) {
-            const Channel v = src.at(x + dx, y + dy)[ch];
-            if constexpr (D::isFloat) {
-              gx += static_cast<float>(kx[dy + 1][dx + 1]) * v;
-              gy += static_cast<float>(ky[dy + 1][dx + 1]) * v;
-            } else {
-              gx += kx[dy + 1][dx + 1] * v;
-              gy += ky[dy + 1][dx + 1] * v;
-            }
-          }
-        const Sum e = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
-        dst.at(x, y)[ch] = static_cast<Channel>(e > D::max ? D::max : e);
+      out[4 * x] = 0;
+      for (int ch = 1; ch <= 3; ++ch)
+        out[4 * x + ch] = edgeOf<Pixel>(rows, 4 * x + ch, sy.lo, sy.hi, sx.lo, sx.hi);
+    };
+    if (sy.lo == 0 || sy.hi == 0 || W < 3) {
+      for (int x = 0; x < W; ++x) clippedPixel(x);
+      continue;
+    }
+    clippedPixel(0);
+    const std::ptrdiff_t end = 4 * std::ptrdiff_t(W - 1);
+    if constexpr (Depth<Pixel>::isFloat) {
+      for (std::ptrdiff_t i = 4; i < end; ++i) out[i] = edgeOf<Pixel>(rows, i, -1, 1, -1, 1);
+    } else {
+      // Integer sums are exact in any order: the shape that vectorises.
+      const Channel *__restrict u = rows[0], *__restrict m = rows[1], *__restrict d = rows[2];
+      Channel* __restrict o = out;
+      for (std::ptrdiff_t i = 4; i < end; ++i) {
+        const int gx = (u[i + 4] - u[i - 4]) + 2 * (m[i + 4] - m[i - 4]) + (d[i + 4] - d[i - 4]);
+        const int gy = (d[i - 4] + 2 * d[i] + d[i + 4]) - (u[i - 4] + 2 * u[i] + u[i + 4]);
+        const int e = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
+        o[i] = static_cast<Channel>(e > Depth<Pixel>::max ? Depth<Pixel>::max : e);
       }
     }
+    clippedPixel(W - 1);
   }
   return 0;
 }
 
 // The largest (Dilate) or smallest value of each channel in the clipped
 // square of radius windowRadius. Column extremes first, then row extremes over
-// them, a chunk of columns at a time in a buffer on the stack.
+// them, a chunk of columns at a time in a buffer on the stack; both steps run
+// over flat runs of channels (alpha along for the ride) so they vectorise.
+// The comparisons keep one order (rows downwards, then columns rightwards)
+// because with NaN in a float edge image the pick is not symmetric.
 template <class Pixel, bool Dilate>
 std::int32_t morphologyTask(WorkerJob* job) noexcept {
   using Channel = typename Depth<Pixel>::Channel;
@@ -65,26 +104,45 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
   const int r = std::clamp(job->windowRadius, 0, kMaxWindowRadius);
   const Band band = bandOf(*job);
   auto pick = [](Channel a, Channel b) { return Dilate ? (b > a ? b : a) : (b < a ? b : a); };
-  Channel columns[(kChunk + 2 * kMaxWindowRadius) * 3];
+  Channel columns[(kChunk + 2 * kMaxWindowRadius) * 4];
   for (int y = band.first; y < band.end; ++y) {
     const Span sy = clipped(y, r, H);
     for (int x0 = 0; x0 < W; x0 += kChunk) {
       const int x1 = std::min(W, x0 + kChunk);
       const int c0 = std::max(0, x0 - r), c1 = std::min(W, x1 + r);
-      for (int cx = c0; cx < c1; ++cx)
-        for (int ch = 1; ch <= 3; ++ch) {
-          Channel m = src.at(cx, y + sy.lo)[ch];
-          for (int dy = sy.lo + 1; dy <= sy.hi; ++dy) m = pick(m, src.at(cx, y + dy)[ch]);
-          columns[(cx - c0) * 3 + ch - 1] = m;
-        }
-      for (int x = x0; x < x1; ++x) {
-        const Span sx = clipped(x, r, W);
-        for (int ch = 1; ch <= 3; ++ch) {
-          Channel m = columns[(x + sx.lo - c0) * 3 + ch - 1];
-          for (int dx = sx.lo + 1; dx <= sx.hi; ++dx) m = pick(m, columns[(x + dx - c0) * 3 + ch - 1]);
-          dst.at(x, y)[ch] = m;
-        }
+      const Channel* __restrict top = src.at(c0, y + sy.lo);
+      const std::ptrdiff_t n = 4 * std::ptrdiff_t(c1 - c0);
+      Channel* __restrict col = columns;
+      for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = top[i];
+      for (int dy = sy.lo + 1; dy <= sy.hi; ++dy) {
+        const Channel* __restrict row = src.at(c0, y + dy);
+        for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = pick(col[i], row[i]);
       }
+      Channel* out = dst.at(0, y);
+      // Columns whose window is whole: a flat run; the rest clipped.
+      const int whole0 = std::max(x0, r), whole1 = std::min(x1, W - r);
+      auto clippedPixel = [&](int x) {
+        const Span sx = clipped(x, r, W);
+        out[4 * x] = 0;
+        for (int ch = 1; ch <= 3; ++ch) {
+          Channel m = columns[(x + sx.lo - c0) * 4 + ch];
+          for (int dx = sx.lo + 1; dx <= sx.hi; ++dx) m = pick(m, columns[(x + dx - c0) * 4 + ch]);
+          out[4 * x + ch] = m;
+        }
+      };
+      int x = x0;
+      for (; x < std::min(x1, whole0); ++x) clippedPixel(x);
+      if (whole0 < whole1) {
+        const Channel* __restrict c = columns - 4 * std::ptrdiff_t(c0);
+        Channel* __restrict o = out;
+        for (std::ptrdiff_t i = 4 * std::ptrdiff_t(whole0), end = 4 * std::ptrdiff_t(whole1); i < end; ++i) {
+          Channel m = c[i - 4 * r];
+          for (int dx = -r + 1; dx <= r; ++dx) m = pick(m, c[i + 4 * dx]);
+          o[i] = m;
+        }
+        x = whole1;
+      }
+      for (; x < x1; ++x) clippedPixel(x);
     }
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "effects/bandingreducer/disc_lanes.h"
 #include "effects/bandingreducer/dither_random.h"
 #include "effects/bandingreducer/planes.h"
 #include "frame/depth.h"
@@ -46,11 +47,42 @@ typename Depth<Pixel>::Channel meanOf(Sum sum, int count) {
   }
 }
 
+// Adds the dither to the sums of one unprotected pixel and writes its means.
+// l is the number of disc taps inside the image, L the similar ones among them.
+template <class Pixel, class Generator>
+void finishPixel(typename Depth<Pixel>::Channel* out, int l, int L,
+                 typename SmoothingSettings<Pixel>::Value sr, typename SmoothingSettings<Pixel>::Value sg,
+                 typename SmoothingSettings<Pixel>::Value sb, const SmoothingSettings<Pixel>& s,
+                 Generator& random) {
+  if constexpr (Depth<Pixel>::isFloat) {
+    // Uniform in [-M/2, M/2) with M = L x S / l, as at the integer depths.
+    const double m = L * s.scale / l;
+    if (m > 0) {
+      const double noise = (random.next() * (1.0 / 4294967296.0) - 0.5) * m;
+      sr += noise, sg += noise, sb += noise;
+    }
+  } else {
+    const int m = L * s.scale / l;
+    if (m > 0) {
+      const int noise = static_cast<int>(random.next() % static_cast<std::uint32_t>(m)) - m / 2;
+      sr += noise, sg += noise, sb += noise;
+    }
+  }
+  out[1] = meanOf<Pixel>(sr, L);
+  out[2] = meanOf<Pixel>(sg, L);
+  out[3] = meanOf<Pixel>(sb, L);
+}
+
+// Pixels go left to right in each row and draw their dither numbers in that
+// order, whichever route computes their sums: lanes where the whole disc width
+// fits inside the image (and the processor has them), one pixel at a time
+// elsewhere. `lanes` false keeps every pixel on the one-pixel route.
 template <class Pixel>
-void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s) {
+void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s, bool lanes = true) {
   using D = Depth<Pixel>;
   using Channel = typename D::Channel;
   using Value = typename SmoothingSettings<Pixel>::Value;
+  constexpr int kLanes = LaneSums<Pixel>::kLanes;
   const auto src = sourceOf<Channel>(job);
   const auto dst = destinationOf<Channel>(job);
   const auto mask = maskOf<Channel>(job);
@@ -68,13 +100,39 @@ void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s) {
     if constexpr (D::isFloat) return std::abs(static_cast<double>(n) - static_cast<double>(p)) <= A;
     else return std::abs(int{n} - int{p}) <= A;
   };
+  auto isProtected = [&](int x, int y) {
+    const Channel* e = mask.at(x, y);
+    return std::max({e[1], e[2], e[3]}) > A;
+  };
   const Band band = bandOf(job);
+  DiscRing<Channel> ring;
+  // Lanes cover x … x + kLanes - 1 with x >= reach[b] and x + kLanes - 1 + reach[b] < W.
+  const int laneFirst = reach[b], laneEnd = W - reach[b] - kLanes + 1;
+  const bool wide = lanes && laneFirst < laneEnd && !band.empty() && lanesUsable() && ring.reserve(W, b, band.first);
+  LaneSums<Pixel> sums;
   for (int y = band.first; y < band.end; ++y) {
     const Span sy = clipped(y, b, H);
-    for (int x = 0; x < W; ++x) {
-      const Channel* e = mask.at(x, y);
-      const Channel edge = std::max({e[1], e[2], e[3]});
-      if (edge > A) continue;
+    if (wide) ring.advanceTo(src, y, H);
+    int rowTaps = 0;
+    for (int dy = sy.lo; dy <= sy.hi; ++dy) rowTaps += std::max(0, 2 * reach[dy + b] + 1);  // reach -1: no tap
+    for (int x = 0; x < W;) {
+      if (wide && x >= laneFirst && x < laneEnd) {
+        bool open[kLanes], any = false;
+        for (int i = 0; i < kLanes; ++i) any |= open[i] = !isProtected(x + i, y);
+        if (any) {
+          discLanes<Pixel>(ring, x, y, sy, reach, b, A, sums);
+          for (int i = 0; i < kLanes; ++i)
+            if (open[i])
+              finishPixel<Pixel>(dst.at(x + i, y), rowTaps, static_cast<int>(sums.count[i]), sums.red[i],
+                                 sums.green[i], sums.blue[i], s, random);
+        }
+        x += kLanes;
+        continue;
+      }
+      if (isProtected(x, y)) {
+        ++x;
+        continue;
+      }
       const Channel* p = src.at(x, y);
       int l = 0, L = 0;
       Value sr = 0, sg = 0, sb = 0;
@@ -95,24 +153,8 @@ void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s) {
           }
         }
       }
-      if constexpr (D::isFloat) {
-        // Uniform in [-M/2, M/2) with M = L x S / l, as at the integer depths.
-        const double m = L * s.scale / l;
-        if (m > 0) {
-          const double noise = (random.next() * (1.0 / 4294967296.0) - 0.5) * m;
-          sr += noise, sg += noise, sb += noise;
-        }
-      } else {
-        const int m = L * s.scale / l;
-        if (m > 0) {
-          const int noise = static_cast<int>(random.next() % static_cast<std::uint32_t>(m)) - m / 2;
-          sr += noise, sg += noise, sb += noise;
-        }
-      }
-      Channel* out = dst.at(x, y);
-      out[1] = meanOf<Pixel>(sr, L);
-      out[2] = meanOf<Pixel>(sg, L);
-      out[3] = meanOf<Pixel>(sb, L);
+      finishPixel<Pixel>(dst.at(x, y), l, L, sr, sg, sb, s, random);
+      ++x;
     }
   }
 }
