@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/boundary.h"
+#include "host/fast_blur.h"
+#include "host/helper_threads.h"
 #include "host/host.h"
 
 namespace qz::host {
@@ -72,6 +74,9 @@ struct EffectInstance::Impl {
   PF_PreRenderOutput lastPreRender{};
   PF_PixelFormat offeredFormat = 0;
 
+  // The fast blur's threads beyond the caller's, kept for the instance's life.
+  HelperThreads blurHelpers{maxBlurHelpers()};
+
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
   void forgetWorld(const void* data);
   // What fields no plug-in should read hold: poison with the checks on, else nothing.
@@ -130,7 +135,5 @@ void installCallbacks(EffectInstance::Impl& impl);
 PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
                 const PF_Rect* dstRect);
 const void* samplingSuite(const std::string& name);
-// Blurs an image in place: the host's fast blur.
-void fastBlur(Image& image, double radius, PF_Quality quality);
 
 }  // namespace qz::host
