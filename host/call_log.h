@@ -117,6 +117,9 @@ class FaultPlan {
     failAt_.fill(0);
     used_.fill(0);
   }
+  // Whether some use of `s` is planned to fail; uses of a service with no plan
+  // need not be counted, as planning one starts the count afresh.
+  bool armed(Service s) const { return failAt_[static_cast<int>(s)] > 0; }
   // Counts one use; true when this use must fail.
   bool use(Service s) {
     const int i = static_cast<int>(s);

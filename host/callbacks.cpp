@@ -186,7 +186,7 @@ A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AegpFastBlur)) return kInjectedFault;
   try {
-    fastBlur(*it->second, radius, quality);
+    fastBlur(*it->second, radius, quality, 0, h.blurHelpers);
   } catch (...) {
     return PF_Err_OUT_OF_MEMORY;
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/boundary.h"
+#include "host/fast_blur.h"
+#include "host/helper_threads.h"
 #include "host/host.h"
 
 namespace qz::host {
@@ -72,6 +74,9 @@ struct EffectInstance::Impl {
   PF_PreRenderOutput lastPreRender{};
   PF_PixelFormat offeredFormat = 0;
 
+  // The fast blur's threads beyond the caller's, kept for the instance's life.
+  HelperThreads blurHelpers{maxBlurHelpers()};
+
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
   void forgetWorld(const void* data);
   // What fields no plug-in should read hold: poison with the checks on, else nothing.
@@ -86,14 +91,30 @@ struct EffectInstance::Impl {
   // Watches the pixels of a world: nothing outside its rows' pixels may change,
   // nor anything when `readOnly`.
   void watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly);
-  const KnownWorld* findWorld(const PF_EffectWorld* w) const;
+  // The host's record of a world the plug-in hands back, or null when it is
+  // none the host gave or claims more than it was given.
+  const KnownWorld* findWorld(const PF_EffectWorld* w) const {
+    if (!w) return nullptr;
+    const KnownWorld* k = lastWorld.second && lastWorld.first == w->data ? lastWorld.second : lookUpWorld(w->data);
+    if (!k || w->width > k->width || w->height > k->height || w->rowbytes != k->rowbytes) return nullptr;
+    return k;
+  }
+  const KnownWorld* lookUpWorld(const void* data) const;
   bool failing(Service s) { return faults.use(s); }
   void record(Service s) { log.add(Call{s}); }
 };
 
 // The instance whose command is running on this thread; every callback reaches
 // its host state through it. CallScope is the one that sets it.
+// The sampler asks once per pixel, so on Linux, where a thread_local with no
+// initialiser is a plain load, the read is inline. Windows keeps a slot of the
+// system's thread-local storage instead (current_instance.cpp).
+#if defined(_WIN32)
 EffectInstance::Impl* currentInstance();
+#else
+extern constinit thread_local EffectInstance::Impl* tCurrentInstance;
+inline EffectInstance::Impl* currentInstance() { return tCurrentInstance; }
+#endif
 void setCurrentInstance(EffectInstance::Impl* impl);
 
 class CallScope {
@@ -114,7 +135,5 @@ void installCallbacks(EffectInstance::Impl& impl);
 PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
                 const PF_Rect* dstRect);
 const void* samplingSuite(const std::string& name);
-// Blurs an image in place: the host's fast blur.
-void fastBlur(Image& image, double radius, PF_Quality quality);
 
 }  // namespace qz::host

@@ -16,17 +16,11 @@ void EffectInstance::Impl::forgetWorld(const void* data) {
   lastWorld = {nullptr, nullptr};
 }
 
-const KnownWorld* EffectInstance::Impl::findWorld(const PF_EffectWorld* w) const {
-  if (!w) return nullptr;
-  if (!lastWorld.second || lastWorld.first != w->data) {
-    auto it = worlds.find(w->data);
-    if (it == worlds.end()) return nullptr;
-    lastWorld = {w->data, &it->second};
-  }
-  // A world description that claims more than the host gave is not trusted.
-  const KnownWorld& k = *lastWorld.second;
-  if (w->width > k.width || w->height > k.height || w->rowbytes != k.rowbytes) return nullptr;
-  return &k;
+const KnownWorld* EffectInstance::Impl::lookUpWorld(const void* data) const {
+  auto it = worlds.find(data);
+  if (it == worlds.end()) return nullptr;
+  lastWorld = {data, &it->second};
+  return &it->second;
 }
 
 PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
@@ -76,8 +70,42 @@ struct Channels<PF_PixelFloat> {
 };
 
 template <class Pixel>
-PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
-  auto& h = *currentInstance();
+Pixel pixelAt(const KnownWorld& k, const unsigned char* base, long x, long y) {
+  if (x < 0 || y < 0 || x >= k.width || y >= k.height) return Pixel{};
+  return reinterpret_cast<const Pixel*>(base + y * long(k.rowbytes))[x];
+}
+
+// Kept out of line so that the whole-pixel path stays short.
+template <class Pixel>
+[[gnu::noinline]] Pixel blend(const KnownWorld& k, const unsigned char* base, PF_Fixed x, PF_Fixed y) {
+  const long ix = x >> 16, iy = y >> 16;  // floor
+  const double fx = (x & 0xFFFF) / 65536.0, fy = (y & 0xFFFF) / 65536.0;
+  const Pixel p00 = pixelAt<Pixel>(k, base, ix, iy), p10 = pixelAt<Pixel>(k, base, ix + 1, iy);
+  const Pixel p01 = pixelAt<Pixel>(k, base, ix, iy + 1), p11 = pixelAt<Pixel>(k, base, ix + 1, iy + 1);
+  auto mix = [&](auto Pixel::*ch) {
+    const double top = p00.*ch * (1 - fx) + p10.*ch * fx;
+    const double bottom = p01.*ch * (1 - fx) + p11.*ch * fx;
+    return Channels<Pixel>::round(top * (1 - fy) + bottom * fy);
+  };
+  return Pixel{mix(&Pixel::alpha), mix(&Pixel::red), mix(&Pixel::green), mix(&Pixel::blue)};
+}
+
+// The sample itself, once the call is counted and `out` cleared.
+template <class Pixel>
+[[gnu::always_inline]] inline PF_Err samplePoint(const EffectInstance::Impl& h, PF_Fixed x, PF_Fixed y,
+                                                 const PF_SampPB* pb, Pixel* out) {
+  const KnownWorld* k = h.findWorld(pb->src);
+  if (!k || k->depth != Channels<Pixel>::depth) return PF_Err_BAD_CALLBACK_PARAM;
+  const auto* base = static_cast<const unsigned char*>(pb->src->data);
+  // A point on a pixel is that pixel: no weights to apply.
+  *out = ((x | y) & 0xFFFF) == 0 ? pixelAt<Pixel>(*k, base, x >> 16, y >> 16) : blend<Pixel>(*k, base, x, y);
+  return PF_Err_NONE;
+}
+
+// A sample while the log keeps records or times, or a fault is planned.
+template <class Pixel>
+[[gnu::noinline]] PF_Err sampleRecorded(EffectInstance::Impl& h, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb,
+                                        Pixel* out) {
   ServiceTimer timer(h.log, Service::Sample);
   if (h.log.detailed()) {
     Call c{Service::Sample};
@@ -89,26 +117,20 @@ PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* ou
   if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
   *out = Pixel{};
   if (h.failing(Service::Sample)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  const KnownWorld* k = h.findWorld(pb->src);
-  if (!k || k->depth != Channels<Pixel>::depth) return PF_Err_BAD_CALLBACK_PARAM;
-  auto pixel = [&](long px, long py) -> Pixel {
-    if (px < 0 || py < 0 || px >= k->width || py >= k->height) return Pixel{};
-    return reinterpret_cast<const Pixel*>(static_cast<const unsigned char*>(pb->src->data) + py * long(k->rowbytes))[px];
-  };
-  const long ix = x >> 16, iy = y >> 16;  // floor
-  const double fx = (x & 0xFFFF) / 65536.0, fy = (y & 0xFFFF) / 65536.0;
-  if (fx == 0 && fy == 0) {
-    *out = pixel(ix, iy);
-    return PF_Err_NONE;
-  }
-  const Pixel p00 = pixel(ix, iy), p10 = pixel(ix + 1, iy), p01 = pixel(ix, iy + 1), p11 = pixel(ix + 1, iy + 1);
-  auto mix = [&](auto Pixel::*ch) {
-    const double top = p00.*ch * (1 - fx) + p10.*ch * fx;
-    const double bottom = p01.*ch * (1 - fx) + p11.*ch * fx;
-    return Channels<Pixel>::round(top * (1 - fy) + bottom * fy);
-  };
-  *out = Pixel{mix(&Pixel::alpha), mix(&Pixel::red), mix(&Pixel::green), mix(&Pixel::blue)};
-  return PF_Err_NONE;
+  return samplePoint(h, x, y, pb, out);
+}
+
+// Called once per pixel by some effects, so the usual case (nothing recorded
+// but the count) is kept to a handful of loads and compares.
+template <class Pixel>
+PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
+  EffectInstance::Impl& h = *currentInstance();
+  if (h.log.detailed() || h.log.timed() || h.faults.armed(Service::Sample)) [[unlikely]]
+    return sampleRecorded(h, x, y, pb, out);
+  h.log.tally(Service::Sample);
+  if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
+  *out = Pixel{};
+  return samplePoint(h, x, y, pb, out);
 }
 
 // Only the subpixel sampler is served: nearest-neighbour and area sampling are

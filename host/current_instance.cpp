@@ -14,26 +14,21 @@
 #endif
 
 namespace qz::host {
-namespace {
 
 #if defined(_WIN32)
+namespace {
 const DWORD kSlot = TlsAlloc();
 // Only should the process have used up its slots.
 thread_local EffectInstance::Impl* tFallback = nullptr;
-#else
-thread_local EffectInstance::Impl* tCurrent = nullptr;
-#endif
-
 }  // namespace
 
 EffectInstance::Impl* currentInstance() {
-#if defined(_WIN32)
   if (kSlot == TLS_OUT_OF_INDEXES) return tFallback;
   return static_cast<EffectInstance::Impl*>(TlsGetValue(kSlot));
-#else
-  return tCurrent;
-#endif
 }
+#else
+constinit thread_local EffectInstance::Impl* tCurrentInstance = nullptr;
+#endif
 
 void setCurrentInstance(EffectInstance::Impl* impl) {
 #if defined(_WIN32)
@@ -42,7 +37,7 @@ void setCurrentInstance(EffectInstance::Impl* impl) {
   else
     TlsSetValue(kSlot, impl);
 #else
-  tCurrent = impl;
+  tCurrentInstance = impl;
 #endif
 }
 

@@ -19,11 +19,14 @@
 
 #include "host/blur_passes.h"
 #include "host/context.h"
+#include "host/helper_threads.h"
 
 namespace qz::host {
 namespace {
 
 using blur::Box;
+
+constexpr int kMaxBands = 16;
 
 struct Plan {
   long width = 0, height = 0;
@@ -124,25 +127,21 @@ class Band {
 };
 
 template <class Pixel>
-void blurBands(Image& image, const Plan& plan, int bands) {
+void blurBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
   // Every band takes its copy of the rows around it before any band writes.
   std::vector<std::unique_ptr<Band<Pixel>>> work;
   for (int b = 0; b < bands; ++b) {
     const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
     if (y0 < y1) work.push_back(std::make_unique<Band<Pixel>>(image, plan, y0, y1));
   }
-  std::vector<std::thread> threads;
-  std::vector<Band<Pixel>*> here;
-  for (std::size_t i = 1; i < work.size(); ++i) {
-    try {
-      threads.emplace_back([band = work[i].get()] { band->run(); });
-    } catch (...) {
-      here.push_back(work[i].get());  // no thread to be had: this one does the band
-    }
-  }
-  work.front()->run();
-  for (Band<Pixel>* band : here) band->run();
-  for (std::thread& t : threads) t.join();
+  auto runBand = [&work](int i) noexcept { work[static_cast<std::size_t>(i)]->run(); };
+  helpers.run(static_cast<int>(work.size()), runBand);
+}
+
+// The helpers of blurs asked for without a host instance (tests, benchmarks).
+HelperThreads& sharedHelpers() {
+  static HelperThreads helpers(kMaxBands - 1);
+  return helpers;
 }
 
 }  // namespace
@@ -151,21 +150,25 @@ int defaultBlurBands(const Image& image) {
   const long pixels = long(image.width()) * image.height();
   if (pixels < 128 * 128) return 1;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min<long>({long(cores), std::max(1L, long(image.height()) / 64), 16L}));
+  return static_cast<int>(std::min<long>({long(cores), std::max(1L, long(image.height()) / 64), long(kMaxBands)}));
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
   const Plan plan = makePlan(image, radius, quality);
   if (bands <= 0) bands = defaultBlurBands(image);
   bands = static_cast<int>(std::clamp<long>(bands, 1, plan.height));
   switch (image.depth()) {
-    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands); break;
-    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands); break;
-    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands); break;
+    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, helpers); break;
+    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, helpers); break;
+    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, helpers); break;
   }
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality) { fastBlur(image, radius, quality, 0); }
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
+  fastBlur(image, radius, quality, bands, sharedHelpers());
+}
+
+int maxBlurHelpers() { return kMaxBands - 1; }
 
 }  // namespace qz::host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/host_api.h"
+#include "host/helper_threads.h"
 #include "host/image.h"
 
 namespace qz::host {
@@ -14,6 +15,11 @@ namespace qz::host {
 // Throws std::bad_alloc when its working memory cannot be had; the image is then
 // unchanged.
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands);
+// The same, with the bands beyond the first on `helpers` (which the call above
+// takes from one set shared by the process).
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers);
+// As many helpers as a blur can use.
+int maxBlurHelpers();
 
 // The number of bands fastBlur(image, ...) uses when left to choose.
 int defaultBlurBands(const Image& image);

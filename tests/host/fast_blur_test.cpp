@@ -2,11 +2,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "host/blur_kernels.h"
 #include "host/fast_blur.h"
+#include "host/helper_threads.h"
 #include "tests/support/test_support.h"
 
 namespace qz::host {
@@ -250,6 +253,47 @@ TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
   sameBytesHoweverComputed<PF_Pixel8>();
   sameBytesHoweverComputed<PF_Pixel16>();
   sameBytesHoweverComputed<PF_PixelFloat>();
+}
+
+// The helpers are started once and then serve every later run; each task of a
+// run is done once, whatever the number of tasks against the number of helpers,
+// and a run started while another is under way is done by its own caller.
+TEST(HelperThreads, EveryTaskOnceAndThreadsKeptBetweenRuns) {
+  HelperThreads helpers(3);
+  struct Round {
+    int count, startedAfter;
+  };
+  for (const Round c : {Round{1, 0}, Round{2, 1}, Round{4, 3}, Round{9, 3}, Round{1, 3}, Round{4, 3}}) {
+    const int count = c.count;
+    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+    auto task = [&](int i) noexcept { ++hits[static_cast<std::size_t>(i)]; };
+    for (int round = 0; round < 50; ++round) helpers.run(count, task);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(hits[std::size_t(i)].load(), 50) << count << " tasks, task " << i;
+    EXPECT_EQ(helpers.started(), c.startedAfter) << count << " tasks";
+  }
+
+  std::vector<std::atomic<int>> hits(64);
+  auto task = [&](int i) noexcept { ++hits[static_cast<std::size_t>(i)]; };
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 4; ++c)
+    callers.emplace_back([&] {
+      for (int round = 0; round < 25; ++round) helpers.run(64, task);
+    });
+  for (std::thread& t : callers) t.join();
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(hits[std::size_t(i)].load(), 100) << "task " << i;
+  EXPECT_EQ(helpers.started(), 3);
+}
+
+TEST(HelperThreads, NoneWantedMeansAllOnTheCaller) {
+  HelperThreads helpers(0);
+  const auto caller = std::this_thread::get_id();
+  int ran = 0;
+  bool elsewhere = false;
+  auto task = [&](int) noexcept { ++ran, elsewhere |= std::this_thread::get_id() != caller; };
+  helpers.run(5, task);
+  EXPECT_EQ(ran, 5);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(helpers.started(), 0);
 }
 
 }  // namespace
