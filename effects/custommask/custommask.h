@@ -9,6 +9,7 @@
 #include "frame/params.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
+#include "effects/custommask/silhouette.h"
 
 namespace qz {
 
@@ -38,14 +39,12 @@ struct CustomMask {
     SuiteHandler suites(in->pica_basicP);
     ScratchWorld scratch(suites, name, Depth<Pixel>::worldType, extent.width, extent.height);
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
-    scratch.clear();
 
+    // The scratch world is exactly the extent and every pixel of it is written
+    // here, so it needs no clearing first.
     const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(*input, y);
-      Pixel* s = row<Pixel>(scratch.world(), y);
-      for (int x = 0; x < extent.width; ++x) s[x] = Pixel{src[x].alpha, colour.red, colour.green, colour.blue};
-    }
+    for (int y = 0; y < extent.height; ++y)
+      silhouetteRow(row<Pixel>(*input, y), row<Pixel>(scratch.world(), y), extent.width, colour);
     if (const PF_Err err = scratch.blur(p->amount, PF_MF_Alpha_PREMUL, PF_Quality_HI)) return err;
     PF_Rect area{0, 0, extent.width, extent.height};
     return in->utils->copy(in->effect_ref, &scratch.world(), output, &area, &area);
