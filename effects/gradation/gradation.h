@@ -167,25 +167,33 @@ struct Gradation {
       ScratchWorld* scratch = worlds.get(area.width(), area.height());
       if (!scratch) return PF_Err_OUT_OF_MEMORY;
       PF_EffectWorld& world = scratch->world();
+      const PixelBox own = regions.box();
       // The area's pixels opaque in their input colour, every other pixel
-      // transparent black, whatever the world held before.
+      // transparent black, whatever the world held before: each row cleared
+      // whole, then the area's runs filled a run of equal input pixels at a
+      // time.
+      const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(Pixel);
       for (int y = area.top; y < area.bottom; ++y) {
-        const Pixel* src = row<Pixel>(input, y);
-        const std::uint8_t* taken = regions.row(y);
         Pixel* s = row<Pixel>(world, y - area.top);
-        for (int x = area.left; x < area.right; ++x)
-          s[x - area.left] = taken[x] == Regions::kTaken
-                                 ? Pixel{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue}
-                                 : Pixel{};
+        std::memset(s, 0, rowBytes);
+        if (y < own.top || y >= own.bottom) continue;
+        const Pixel* src = row<Pixel>(input, y);
+        regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
+          while (x < end) {
+            const int same = sameRunEnd(src, x, end);
+            const Pixel opaque{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
+            std::fill(s + (x - area.left), s + (same - area.left), opaque);
+            x = same;
+          }
+        });
       }
       if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
-      const PixelBox own = regions.box();
       for (int y = own.top; y < own.bottom; ++y) {
-        const std::uint8_t* taken = regions.row(y);
         const Pixel* s = row<Pixel>(world, y - area.top);
         Pixel* dst = row<Pixel>(output, y);
-        for (int x = own.left; x < own.right; ++x)
-          if (taken[x] == Regions::kTaken) copyColour(s[x - area.left], dst[x]);
+        regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
+          for (; x < end; ++x) copyColour(s[x - area.left], dst[x]);
+        });
       }
     }
     return PF_Err_NONE;

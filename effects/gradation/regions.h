@@ -19,8 +19,9 @@ namespace qz {
 // the order their labels would number them in.
 class Regions {
  public:
-  struct Point {
-    int x, y;
+  // Pixels left to right + 1 of row y.
+  struct Run {
+    int y, left, right;
   };
 
   // The areas of the width x height mask whose rows markRow(y, row) sets: 1
@@ -59,14 +60,32 @@ class Regions {
     return false;
   }
 
-  // The pixels of the area taken last, and the smallest box holding them.
-  const std::vector<Point>& pixels() const { return pixels_; }
+  // The pixels of the area taken last as runs along rows (each pixel in one
+  // run), their number, and the smallest box holding them.
+  const std::vector<Run>& runs() const { return runs_; }
+  std::size_t pixelCount() const { return pixelCount_; }
   const PixelBox& box() const { return box_; }
 
   // Row y of the mask: kTaken at the pixels of the area taken last, so that
   // its box and margin can be filled and read back row by row.
   static constexpr std::uint8_t kTaken = 2;
   const std::uint8_t* row(int y) const { return mask_.get() + (static_cast<std::size_t>(y) + 1) * stride_ + 1; }
+
+  // f(begin, end) for each run of the last area's pixels in row y between
+  // columns from and to, left to right.
+  template <class F>
+  void forTakenRuns(int y, int from, int to, F f) const {
+    const std::uint8_t* r = row(y);
+    for (int x = from; x < to;) {
+      const void* hit = std::memchr(r + x, kTaken, static_cast<std::size_t>(to - x));
+      if (!hit) return;
+      x = static_cast<int>(static_cast<const std::uint8_t*>(hit) - r);
+      int end = x + 1;
+      while (end < to && r[end] == kTaken) ++end;
+      f(x, end);
+      x = end;
+    }
+  }
 
  private:
   static constexpr std::uint8_t kMember = 1;
@@ -75,37 +94,44 @@ class Regions {
 
   // The last area's pixels leave the mask.
   void forget() {
-    if (pixels_.empty()) return;
-    for (int y = box_.top; y < box_.bottom; ++y) {
-      std::uint8_t* r = maskRow(y);
-      for (int x = box_.left; x < box_.right; ++x)
-        if (r[x] == kTaken) r[x] = 0;
-    }
-    pixels_.clear();
+    for (const Run& r : runs_) std::memset(maskRow(r.y) + r.left, 0, static_cast<std::size_t>(r.right - r.left));
+    runs_.clear();
+    pixelCount_ = 0;
   }
 
-  // Breadth-first from the seed: right, left, below, above. A pixel is taken
-  // as it is queued, so each is queued once and the queue never holds more
-  // than the area; taking it only when it is read would queue it again from
-  // every neighbour that reached it first.
+  // Takes the whole run of members through (x, y) and queues it; the run's
+  // pixels are taken as they are queued, so no pixel is queued twice and the
+  // queue never holds more than the area. The frame of non-members stops the
+  // run at the image's edges.
+  int takeRun(std::uint8_t* r, int x, int y) {
+    int left = x, right = x + 1;
+    while (r[left - 1] == kMember) --left;
+    while (r[right] == kMember) ++right;
+    std::memset(r + left, kTaken, static_cast<std::size_t>(right - left));
+    runs_.push_back({y, left, right});
+    pixelCount_ += static_cast<std::size_t>(right - left);
+    box_.include(left, y);
+    box_.include(right - 1, y);
+    return right;
+  }
+
+  // Every member run that touches columns left..right - 1 of row y.
+  void takeRunsTouching(int y, int left, int right) {
+    std::uint8_t* r = maskRow(y);
+    for (int x = left; x < right; ++x)
+      if (r[x] == kMember) x = takeRun(r, x, y);
+  }
+
+  // Breadth-first over runs from the seed's run: the runs of the rows above
+  // and below that touch each run taken. The rows of the frame hold no
+  // members, so the image's first and last rows need no care.
   void fill(int seedX, int seedY) {
     box_ = {seedX, seedY, seedX + 1, seedY + 1};
-    maskRow(seedY)[seedX] = kTaken;
-    pixels_.push_back({seedX, seedY});
-    const auto stride = static_cast<std::ptrdiff_t>(stride_);
-    auto take = [&](std::uint8_t& m, int x, int y) {
-      if (m != kMember) return;
-      m = kTaken;
-      pixels_.push_back({x, y});
-    };
-    for (std::size_t read = 0; read < pixels_.size(); ++read) {
-      const Point p = pixels_[read];
-      box_.include(p.x, p.y);
-      std::uint8_t* m = maskRow(p.y) + p.x;
-      take(m[1], p.x + 1, p.y);
-      take(m[-1], p.x - 1, p.y);
-      take(m[stride], p.x, p.y + 1);
-      take(m[-stride], p.x, p.y - 1);
+    takeRun(maskRow(seedY), seedX, seedY);
+    for (std::size_t read = 0; read < runs_.size(); ++read) {
+      const Run run = runs_[read];
+      takeRunsTouching(run.y - 1, run.left, run.right);
+      takeRunsTouching(run.y + 1, run.left, run.right);
     }
   }
 
@@ -113,7 +139,8 @@ class Regions {
   std::size_t stride_ = 0;
   std::unique_ptr<std::uint8_t[]> mask_;  // (width + 2) x (height + 2): the image inside a frame of 0
   int x_ = 0, y_ = 0;                     // where the search for the next seed goes on
-  std::vector<Point> pixels_;             // the last area's, in the order the fill reached them
+  std::vector<Run> runs_;                 // the last area's, in the order the fill reached them
+  std::size_t pixelCount_ = 0;
   PixelBox box_;
 };
 

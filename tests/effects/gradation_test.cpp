@@ -430,11 +430,13 @@ std::vector<TakenArea> takeAreas(const std::vector<std::string>& rows) {
   std::vector<TakenArea> areas;
   while (regions.next()) {
     std::set<std::pair<int, int>> seen;
-    for (const auto& p : regions.pixels()) {
-      EXPECT_EQ(rows[std::size_t(p.y)][std::size_t(p.x)], '#') << p.x << "," << p.y;
-      EXPECT_TRUE(seen.insert({p.x, p.y}).second) << "taken twice: " << p.x << "," << p.y;
-    }
-    areas.push_back({regions.pixels().size(), regions.box()});
+    for (const auto& run : regions.runs())
+      for (int x = run.left; x < run.right; ++x) {
+        EXPECT_EQ(rows[std::size_t(run.y)][std::size_t(x)], '#') << x << "," << run.y;
+        EXPECT_TRUE(seen.insert({x, run.y}).second) << "taken twice: " << x << "," << run.y;
+      }
+    EXPECT_EQ(seen.size(), regions.pixelCount());
+    areas.push_back({regions.pixelCount(), regions.box()});
   }
   return areas;
 }
