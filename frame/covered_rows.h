@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/depth.h"
+#include "frame/find_byte.h"
 
 namespace qz {
 
@@ -37,11 +38,9 @@ void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emi
   auto reach = [&](int y) {
     const std::uint8_t* m = marks + std::size_t(y) * w;
     for (int x = 0; x < width;) {
-      const void* found = std::memchr(m + x, 1, w - std::size_t(x));
-      if (!found) break;
-      const int s = static_cast<int>(static_cast<const std::uint8_t*>(found) - m);
-      const void* gap = std::memchr(m + s, 0, w - std::size_t(s));
-      x = gap ? static_cast<int>(static_cast<const std::uint8_t*>(gap) - m) : width;
+      const int s = findByte(m, 1, x, width);
+      if (s == width) break;
+      x = findByte(m, 0, s, width);
       const int from = s > g ? s - g : 0, to = x - 1 < width - 1 - g ? x - 1 + g : width - 1;
       std::fill(last.begin() + from, last.begin() + to + 1, y);
     }
@@ -77,8 +76,7 @@ void writeAlphaRow(PF_EffectWorld& world, int y, const std::uint8_t* covered, in
   Pixel* m = row<Pixel>(world, y);
   for (std::size_t x = 0; x < w;) {
     const std::uint8_t v = covered[x];
-    const void* change = std::memchr(covered + x, v ^ 1, w - x);
-    const std::size_t end = change ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(change) - covered) : w;
+    const std::size_t end = findByte(covered, static_cast<std::uint8_t>(v ^ 1), x, w);
     std::fill(m + x, m + end, v ? onPixel : offPixel);
     x = end;
   }

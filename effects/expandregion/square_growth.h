@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/find_byte.h"
+
 // The loops below name their buffers through restrict pointers: byte buffers
 // may alias anything, and without the promise the compiler keeps them scalar.
 
@@ -19,11 +21,9 @@ inline void widenRow(const std::uint8_t* mask, std::uint8_t* wide, int width, in
   std::memset(wide, 0, static_cast<std::size_t>(width));
   int x = 0;
   while (x < width) {
-    const void* hit = std::memchr(mask + x, 1, static_cast<std::size_t>(width - x));
-    if (!hit) break;
-    const int start = static_cast<int>(static_cast<const std::uint8_t*>(hit) - mask);
-    const void* gap = std::memchr(mask + start, 0, static_cast<std::size_t>(width - start));
-    const int end = gap ? static_cast<int>(static_cast<const std::uint8_t*>(gap) - mask) : width;
+    const int start = findByte(mask, 1, x, width);
+    if (start == width) break;
+    const int end = findByte(mask, 0, start, width);
     const int from = std::max(start - g, 0), to = std::min(end - 1 + g, width - 1);
     std::memset(wide + from, 1, static_cast<std::size_t>(to - from + 1));
     x = end;

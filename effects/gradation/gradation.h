@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/find_byte.h"
 #include "effects/gradation/area_worlds.h"
 #include "effects/gradation/blur_area.h"
 #include "effects/gradation/pixel_box.h"
@@ -131,11 +132,9 @@ struct Gradation {
       const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
       Pixel* dst = row<Pixel>(output, y);
       for (std::size_t x = 0; x < w;) {
-        const void* on = std::memchr(t + x, 1, w - x);
-        if (!on) break;
-        x = static_cast<std::size_t>(static_cast<const std::uint8_t*>(on) - t);
-        const void* off = std::memchr(t + x, 0, w - x);
-        const std::size_t end = off ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(off) - t) : w;
+        x = findByte(t, 1, x, w);
+        if (x == w) break;
+        const std::size_t end = findByte(t, 0, x, w);
         for (; x < end; ++x) copyColour(s[x], dst[x]);
       }
     }

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "frame/find_byte.h"
 #include "effects/gradation/pixel_box.h"
 
 namespace qz {
@@ -50,9 +51,8 @@ class Regions {
     forget();
     for (; y_ < height_; ++y_, x_ = 0) {
       const std::uint8_t* r = maskRow(y_);
-      const void* found = std::memchr(r + x_, kMember, static_cast<std::size_t>(width_ - x_));
-      if (found) {
-        x_ = static_cast<int>(static_cast<const std::uint8_t*>(found) - r);
+      x_ = findByte(r, kMember, x_, width_);
+      if (x_ < width_) {
         fill(x_, y_);
         return true;
       }
@@ -77,9 +77,8 @@ class Regions {
   void forTakenRuns(int y, int from, int to, F f) const {
     const std::uint8_t* r = row(y);
     for (int x = from; x < to;) {
-      const void* hit = std::memchr(r + x, kTaken, static_cast<std::size_t>(to - x));
-      if (!hit) return;
-      x = static_cast<int>(static_cast<const std::uint8_t*>(hit) - r);
+      x = findByte(r, kTaken, x, to);
+      if (x == to) return;
       int end = x + 1;
       while (end < to && r[end] == kTaken) ++end;
       f(x, end);

@@ -1,0 +1,37 @@
+// Searching byte maps (masks, decisions) for the next byte of a value.
+//
+// std::memchr would do, but not every C runtime the Windows build meets has a
+// fast one: the compatibility layer the Windows tests and benchmarks run under
+// searches a byte at a time, at about 160 times the cost of the Linux library,
+// and masks are searched on every row of every frame. This one is inline and
+// the same on every platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qz {
+
+// The index of the first byte in p[from, to) equal to value, or to.
+template <class Index>
+Index findByte(const std::uint8_t* p, std::uint8_t value, Index from, Index to) {
+  Index i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  auto hits = [&](Index at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  for (; to - i >= 16; i += 16)
+    if (const unsigned h = hits(i)) return i + static_cast<Index>(__builtin_ctz(h));
+#endif
+  for (; i < to; ++i)
+    if (p[i] == value) return i;
+  return to;
+}
+
+}  // namespace qz
