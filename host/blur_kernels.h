@@ -73,11 +73,25 @@ struct DepthKernels {
   void (*store)(const double* in, long width, const AlongBox& box, void* px, double alphaScale);
 };
 
+// One box of a whole radius over 8-bit pixels, in 32-bit whole numbers: the
+// sums are the very values the general loops reach in double, and the last
+// step to pixels is theirs, so the bytes are the same.
+struct WholeKernels8 {
+  // acc (4 per pixel) += the premultiplied pixels of `enter` - those of
+  // `leave`; a null row adds or takes nothing.
+  void (*slide)(std::uint32_t* acc, const PF_Pixel8* enter, const PF_Pixel8* leave, long width);
+  // The box of radius n along `sums` (which reads as zero for n + 1 pixels
+  // before x = 0 and after the row), into pixels as DepthKernels::store does.
+  // Every window sum must be below 2^31.
+  void (*store)(const std::uint32_t* sums, long width, long n, PF_Pixel8* px, double alphaScale);
+};
+
 struct Kernels {
   DepthKernels u8, u16, f32;
   // One pass along a row: the prefix row `in` gives the values that are summed
   // into the prefix row `out`.
   void (*alongAlong)(const double* in, long width, const AlongBox& box, double* out);
+  WholeKernels8 whole8;
 };
 
 // The fastest build this processor runs.

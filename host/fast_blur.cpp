@@ -12,9 +12,13 @@
 #include "host/fast_blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "host/blur_passes.h"
@@ -126,16 +130,91 @@ class Band {
   blur::Lease lineA_, lineB_;
 };
 
-template <class Pixel>
-void blurBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
+// One box of a whole radius over 8-bit pixels: every sum the general band makes
+// is then a whole number, and here it is made in 32-bit integers instead of
+// doubles, a running sum down the columns and one along each row, both fused
+// per row so that a row's sums never leave the cache. Only when every window
+// sum stays below 2^31 (see wholeNumbersFit).
+class WholeBand8 {
+ public:
+  WholeBand8(Image& image, const Plan& plan, long y0, long y1)
+      : image_(image),
+        plan_(plan),
+        y0_(y0),
+        y1_(y1),
+        input_(image, y0, y1, std::max(y0 - plan.down.n, 0L), std::min(y1 + plan.down.n, plan.height - 1)),
+        slots_(std::min(2 * plan.down.n + 2, plan.height)),
+        pad_(plan.across.n + 1),
+        ring_(static_cast<std::size_t>(slots_ * plan.width) * sizeof(PF_Pixel8)),
+        sums_(static_cast<std::size_t>(plan.width + 2 * pad_) * 4 * sizeof(std::uint32_t)) {}
+
+  void run() {
+    const blur::WholeKernels8& k = blur::kernels().whole8;
+    const long n = plan_.down.n, lines = plan_.height, width = plan_.width;
+    std::uint32_t* all = sums_.as<std::uint32_t>();
+    std::fill(all, all + (width + 2 * pad_) * 4, 0u);
+    std::uint32_t* sums = all + pad_ * 4;
+    for (long y = std::max(y0_ - n, 0L); y <= std::min(y0_ + n, lines - 1); ++y) k.slide(sums, keep(y), nullptr, width);
+    const double alphaScale = 1.0 / plan_.norm;
+    for (long y = y0_; y < y1_; ++y) {
+      k.store(sums, width, plan_.across.n, reinterpret_cast<PF_Pixel8*>(image_.rowData(static_cast<int>(y))),
+              alphaScale);
+      if (y + 1 == y1_) break;
+      // Rows enter the ring before the band writes them; a row leaves the sum
+      // long after it was written over, from its copy there.
+      const long enters = y + n + 1, leaves = y - n;
+      k.slide(sums, enters < lines ? keep(enters) : nullptr, leaves >= 0 ? held(leaves) : nullptr, width);
+    }
+  }
+
+ private:
+  PF_Pixel8* held(long y) const { return ring_.as<PF_Pixel8>() + static_cast<std::size_t>((y % slots_) * plan_.width); }
+  const PF_Pixel8* keep(long y) {
+    PF_Pixel8* slot = held(y);
+    std::memcpy(slot, input_.row(y), static_cast<std::size_t>(plan_.width) * sizeof(PF_Pixel8));
+    return slot;
+  }
+
+  Image& image_;
+  const Plan& plan_;
+  long y0_, y1_;
+  BandInput input_;
+  long slots_, pad_;
+  blur::Lease ring_, sums_;
+};
+
+// The whole-number band is used when every window sum of premultiplied 8-bit
+// values (each at most 255 x 255) is below 2^31. A window holds at most
+// min(2n + 1, length) pixels per axis.
+bool wholeNumbersFit(const Plan& plan) {
+  if (plan.passes != 1 || plan.across.f != 0 || plan.down.f != 0) return false;
+  const long across = std::min(2 * plan.across.n + 1, plan.width), down = std::min(2 * plan.down.n + 1, plan.height);
+  return across * down <= (long(1) << 31) / (255 * 255);
+}
+
+std::atomic<bool> generalOnly{false};
+
+template <class Work>
+void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
   // Every band takes its copy of the rows around it before any band writes.
-  std::vector<std::unique_ptr<Band<Pixel>>> work;
+  std::vector<std::unique_ptr<Work>> work;
   for (int b = 0; b < bands; ++b) {
     const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
-    if (y0 < y1) work.push_back(std::make_unique<Band<Pixel>>(image, plan, y0, y1));
+    if (y0 < y1) work.push_back(std::make_unique<Work>(image, plan, y0, y1));
   }
   auto runBand = [&work](int i) noexcept { work[static_cast<std::size_t>(i)]->run(); };
   helpers.run(static_cast<int>(work.size()), runBand);
+}
+
+template <class Pixel>
+void blurBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+    if (!generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(plan)) {
+      runBands<WholeBand8>(image, plan, bands, helpers);
+      return;
+    }
+  }
+  runBands<Band<Pixel>>(image, plan, bands, helpers);
 }
 
 // The helpers of blurs asked for without a host instance (tests, benchmarks).
@@ -170,5 +249,7 @@ void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
 }
 
 int maxBlurHelpers() { return kMaxBands - 1; }
+
+void useGeneralBlurOnly(bool general) { generalOnly.store(general, std::memory_order_relaxed); }
 
 }  // namespace qz::host

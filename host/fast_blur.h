@@ -21,6 +21,10 @@ void fastBlur(Image& image, double radius, PF_Quality quality, int bands, Helper
 // As many helpers as a blur can use.
 int maxBlurHelpers();
 
+// For tests: every blur the general way, even where whole numbers would do
+// (a box of a whole radius over 8-bit pixels), or back to the fastest way.
+void useGeneralBlurOnly(bool general);
+
 // The number of bands fastBlur(image, ...) uses when left to choose.
 int defaultBlurBands(const Image& image);
 

@@ -255,6 +255,40 @@ TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
   sameBytesHoweverComputed<PF_PixelFloat>();
 }
 
+// A box of a whole radius over 8-bit pixels is summed in whole numbers; the
+// bytes must be those of the general loops, over widths on either side of a
+// vector of four pixels, one to three lines, radii wider than the picture and
+// windows near the largest the whole numbers take (255 x 255 x 33025).
+TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {8, 9}, {9, 40}, {33, 5}, {70, 66}, {181, 183}};
+  unsigned seed = 40;
+  for (const Size z : sizes)
+    for (double r : {1.0, 2.0, 3.0, 7.0, 30.0, 90.0, 400.0}) {
+      Image before = mixedPicture<PF_Pixel8>(z.w, z.h, seed++);
+      if (z.w == 181) {
+        // Opaque and bright: the largest sums there can be.
+        for (int y = 0; y < z.h; ++y)
+          for (int x = 0; x < z.w; ++x) before.at<PF_Pixel8>(x, y) = PF_Pixel8{255, 255, A_u_char(250 + x % 6), 1};
+      }
+      Image general = before;
+      useGeneralBlurOnly(true);
+      fastBlur(general, r, PF_Quality_LO, 1);
+      useGeneralBlurOnly(false);
+      for (int bands : {1, 3})
+        for (bool baseline : {false, true}) {
+          blur::useBaselineKernels(baseline);
+          Image whole = before;
+          fastBlur(whole, r, PF_Quality_LO, bands);
+          blur::useBaselineKernels(false);
+          EXPECT_TRUE(whole.samePixels(general)) << z.w << "x" << z.h << " radius " << r << ", " << bands << " bands"
+                                                 << (baseline ? ", baseline loops" : "");
+        }
+    }
+}
+
 // The helpers are started once and then serve every later run; each task of a
 // run is done once, whatever the number of tasks against the number of helpers,
 // and a run started while another is under way is done by its own caller.
