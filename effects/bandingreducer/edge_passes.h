@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "effects/bandingreducer/edge_lanes.h"
 #include "effects/bandingreducer/planes.h"
 #include "frame/depth.h"
 
@@ -44,12 +45,14 @@ template <class Pixel>
 }
 
 // Rows with both neighbours take the full window on a flat run of channels
-// (alpha included: the edge image's alpha is scratch that nobody reads), with
-// fixed loop bounds the compiler can unroll and vectorise; the first and last
+// (alpha included: the edge image's alpha is scratch that nobody reads), in
+// AVX2 registers where the processor has them (and `Lanes` allows), with the
+// tail and other processors on a loop with fixed bounds; the first and last
 // rows and columns take the clipped window.
-template <class Pixel>
+template <class Pixel, bool Lanes = true>
 std::int32_t edgeTask(WorkerJob* job) noexcept {
   using Channel = typename Depth<Pixel>::Channel;
+  const bool lanes = Lanes && lanesUsable();
   const auto src = sourceOf<Channel>(*job);
   const auto dst = destinationOf<Channel>(*job);
   const int W = job->width, H = job->height;
@@ -70,13 +73,14 @@ std::int32_t edgeTask(WorkerJob* job) noexcept {
     }
     clippedPixel(0);
     const std::ptrdiff_t end = 4 * std::ptrdiff_t(W - 1);
+    const std::ptrdiff_t begin = lanes ? sobelLanes<Pixel>(rows[0], rows[1], rows[2], out, 4, end) : 4;
     if constexpr (Depth<Pixel>::isFloat) {
-      for (std::ptrdiff_t i = 4; i < end; ++i) out[i] = edgeOf<Pixel>(rows, i, -1, 1, -1, 1);
+      for (std::ptrdiff_t i = begin; i < end; ++i) out[i] = edgeOf<Pixel>(rows, i, -1, 1, -1, 1);
     } else {
       // Integer sums are exact in any order: the shape that vectorises.
       const Channel *__restrict u = rows[0], *__restrict m = rows[1], *__restrict d = rows[2];
       Channel* __restrict o = out;
-      for (std::ptrdiff_t i = 4; i < end; ++i) {
+      for (std::ptrdiff_t i = begin; i < end; ++i) {
         const int gx = (u[i + 4] - u[i - 4]) + 2 * (m[i + 4] - m[i - 4]) + (d[i + 4] - d[i - 4]);
         const int gy = (d[i - 4] + 2 * d[i] + d[i + 4]) - (u[i - 4] + 2 * u[i] + u[i + 4]);
         const int e = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
@@ -91,12 +95,20 @@ std::int32_t edgeTask(WorkerJob* job) noexcept {
 // The largest (Dilate) or smallest value of each channel in the clipped
 // square of radius windowRadius. Column extremes first, then row extremes over
 // them, a chunk of columns at a time in a buffer on the stack; both steps run
-// over flat runs of channels (alpha along for the ride) so they vectorise.
-// The comparisons keep one order (rows downwards, then columns rightwards)
-// because with NaN in a float edge image the pick is not symmetric.
-template <class Pixel, bool Dilate>
+// over flat runs of channels (alpha along for the ride), in AVX2 registers as
+// the edge measure. The comparisons keep one order (rows downwards, then
+// columns rightwards) because with NaN in a float edge image the pick is not
+// symmetric.
+//
+// Each step folds the whole window, so its cost grows with the radius (2r
+// comparisons per channel and step). At the radius 1 of the defaults that is
+// fewer than a running extreme needs (prefix and suffix maxima: three
+// comparisons and two extra stores per channel), and in float a running
+// extreme would compare in another order, which NaN makes visible.
+template <class Pixel, bool Dilate, bool Lanes = true>
 std::int32_t morphologyTask(WorkerJob* job) noexcept {
   using Channel = typename Depth<Pixel>::Channel;
+  const bool lanes = Lanes && lanesUsable();
   constexpr int kChunk = 256;
   const auto src = sourceOf<Channel>(*job);
   const auto dst = destinationOf<Channel>(*job);
@@ -116,7 +128,8 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
       for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = top[i];
       for (int dy = sy.lo + 1; dy <= sy.hi; ++dy) {
         const Channel* __restrict row = src.at(c0, y + dy);
-        for (std::ptrdiff_t i = 0; i < n; ++i) col[i] = pick(col[i], row[i]);
+        const std::ptrdiff_t done = lanes ? keepRowLanes<Channel, Dilate>(col, row, n) : 0;
+        for (std::ptrdiff_t i = done; i < n; ++i) col[i] = pick(col[i], row[i]);
       }
       Channel* out = dst.at(0, y);
       // Columns whose window is whole: a flat run; the rest clipped.
@@ -135,7 +148,10 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
       if (whole0 < whole1) {
         const Channel* __restrict c = columns - 4 * std::ptrdiff_t(c0);
         Channel* __restrict o = out;
-        for (std::ptrdiff_t i = 4 * std::ptrdiff_t(whole0), end = 4 * std::ptrdiff_t(whole1); i < end; ++i) {
+        const std::ptrdiff_t end = 4 * std::ptrdiff_t(whole1);
+        std::ptrdiff_t i = 4 * std::ptrdiff_t(whole0);
+        if (lanes) i = keepAcrossLanes<Channel, Dilate>(c, o, r, i, end);
+        for (; i < end; ++i) {
           Channel m = c[i - 4 * r];
           for (int dx = -r + 1; dx <= r; ++dx) m = pick(m, c[i + 4 * dx]);
           o[i] = m;
