@@ -118,6 +118,18 @@ EdgeImages<Pixel> edgePasses(const Image& in, int dilation, int workers) {
   return e;
 }
 
+// The closing straight from the picture, as the plug-in makes it.
+template <class Pixel, bool lanes>
+Scratch<Pixel> closingOf(const Image& in, int dilation, int workers) {
+  const int W = in.width(), H = in.height();
+  const auto stride = static_cast<int>(in.rowBytes() / sizeof(Ch<Pixel>));
+  Scratch<Pixel> closed(4 * std::size_t(W) * H);
+  WorkerJob job = jobOver<Pixel>(in.rowData(0), stride, closed.data(), 4 * W, W, H);
+  job.windowRadius = dilation;
+  inBands(job, workers, [&](WorkerJob& j) { br::closingTask<Pixel, lanes>(&j); });
+  return closed;
+}
+
 // Colour channels only: the reference leaves the scratch alpha unwritten.
 template <class Pixel>
 void expectSameColours(const Scratch<Pixel>& got, const Scratch<Pixel>& want, const char* what) {
@@ -141,7 +153,7 @@ void checkEdgePasses() {
   unsigned seed = 1;
   for (const Size size : kSizes)
     for (int dilation = 1; dilation <= br::kMaxWindowRadius; ++dilation)
-      for (int workers : {1, 3}) {
+      for (int workers : {1, 3, 7}) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " dilation " << dilation << ", "
                                           << workers << " bands");
         const Image in = randomImage<Pixel>(size.width, size.height, seed++);
@@ -152,6 +164,9 @@ void checkEdgePasses() {
           expectSameColours<Pixel>(got.dilated, want.dilated, "dilation");
           expectSameColours<Pixel>(got.closed, want.closed, "closing");
         }
+        expectSameColours<Pixel>(closingOf<Pixel, false>(in, dilation, workers), want.closed, "closing in one pass");
+        expectSameColours<Pixel>(closingOf<Pixel, true>(in, dilation, workers), want.closed,
+                                 "closing in one pass, lanes");
       }
 }
 
