@@ -1,12 +1,12 @@
-// The first three passes: an edge measure per channel (Sobel, taps outside the
-// image left out), then a dilation and an erosion of it, which together close
-// small gaps between edge responses.
+// The edge mask: an edge measure per channel (Sobel, taps outside the image
+// left out), then a dilation and an erosion of it, which together close small
+// gaps between edge responses.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <type_traits>
