@@ -43,7 +43,6 @@ std::int32_t smoothingTask(WorkerJob* job) noexcept {
 // The dilation reaches `expansion` + 1 and the erosion 1, so the protected
 // area grows by `expansion` pixels; at 0 the pair is a closing with a 3 x 3 square.
 inline int dilationRadius(const BandingReducerParams& p) { return within(p.expansion, 0, 4) + 1; }
-constexpr int kErosionRadius = 1;
 
 }  // namespace bandingreducer
 
@@ -69,13 +68,11 @@ struct BandingReducer {
     const Extent extent = processedExtent(*input, *output);
     if (extent.empty()) return PF_Err_NONE;
 
-    // Edge image E and spare image F, for this frame only. Without them the
-    // output stays the copied input.
+    // The closed edge image, for this frame only. Without it the output stays
+    // the copied input.
     const std::size_t channels = 4 * std::size_t(extent.width) * std::size_t(extent.height);
     const std::unique_ptr<Channel[]> edges(new (std::nothrow) Channel[channels]);
     if (!edges) return PF_Err_OUT_OF_MEMORY;
-    const std::unique_ptr<Channel[]> spare(new (std::nothrow) Channel[channels]);
-    if (!spare) return PF_Err_OUT_OF_MEMORY;
     const auto scratchStride = static_cast<std::int32_t>(4 * extent.width);
     const auto strideOf = [](const PF_EffectWorld* w) { return static_cast<std::int32_t>(w->rowbytes / A_long{sizeof(Channel)}); };
 
@@ -86,17 +83,8 @@ struct BandingReducer {
 
     job.source = input->data, job.sourceStride = strideOf(input);
     job.destination = edges.get(), job.destinationStride = scratchStride;
-    LaunchWorkerJob(&edgeTask<Pixel>, &job);
-
-    job.source = edges.get(), job.sourceStride = scratchStride;
-    job.destination = spare.get();
     job.windowRadius = dilationRadius(*p);
-    LaunchWorkerJob(&morphologyTask<Pixel, true>, &job);
-
-    job.source = spare.get();
-    job.destination = edges.get();
-    job.windowRadius = kErosionRadius;
-    LaunchWorkerJob(&morphologyTask<Pixel, false>, &job);
+    LaunchWorkerJob(&closingTask<Pixel>, &job);
 
     job.source = input->data, job.sourceStride = strideOf(input);
     job.destination = output->data, job.destinationStride = strideOf(output);

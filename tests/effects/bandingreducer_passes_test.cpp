@@ -85,13 +85,16 @@ void inBands(WorkerJob job, int workers, Task task) {
   }
 }
 
-// The edge image, then its closing, by the new or the reference passes.
+// The edge image, then its closing, by the reference passes or the new ones
+// (with the lanes or without).
+enum class Route { reference, onePerChannel, lanes };
+
 template <class Pixel>
 struct EdgeImages {
   Scratch<Pixel> edges, dilated, closed;
 };
 
-template <class Pixel, bool Reference>
+template <class Pixel, Route route>
 EdgeImages<Pixel> edgePasses(const Image& in, int dilation, int workers) {
   const int W = in.width(), H = in.height();
   const auto stride = static_cast<int>(in.rowBytes() / sizeof(Ch<Pixel>));
@@ -102,16 +105,29 @@ EdgeImages<Pixel> edgePasses(const Image& in, int dilation, int workers) {
     job.windowRadius = radius;
     inBands(job, workers, [&](WorkerJob& j) { task(&j); });
   };
-  if constexpr (Reference) {
+  if constexpr (route == Route::reference) {
     run(&br::reference::edgeTask<Pixel>, in.rowData(0), stride, e.edges, 0);
     run(&br::reference::morphologyTask<Pixel, true>, e.edges.data(), 4 * W, e.dilated, dilation);
     run(&br::reference::morphologyTask<Pixel, false>, e.dilated.data(), 4 * W, e.closed, br::kErosionRadius);
   } else {
-    run(&br::edgeTask<Pixel>, in.rowData(0), stride, e.edges, 0);
-    run(&br::morphologyTask<Pixel, true>, e.edges.data(), 4 * W, e.dilated, dilation);
-    run(&br::morphologyTask<Pixel, false>, e.dilated.data(), 4 * W, e.closed, br::kErosionRadius);
+    constexpr bool lanes = route == Route::lanes;
+    run(&br::edgeTask<Pixel, lanes>, in.rowData(0), stride, e.edges, 0);
+    run(&br::morphologyTask<Pixel, true, lanes>, e.edges.data(), 4 * W, e.dilated, dilation);
+    run(&br::morphologyTask<Pixel, false, lanes>, e.dilated.data(), 4 * W, e.closed, br::kErosionRadius);
   }
   return e;
+}
+
+// The closing straight from the picture, as the plug-in makes it.
+template <class Pixel, bool lanes>
+Scratch<Pixel> closingOf(const Image& in, int dilation, int workers) {
+  const int W = in.width(), H = in.height();
+  const auto stride = static_cast<int>(in.rowBytes() / sizeof(Ch<Pixel>));
+  Scratch<Pixel> closed(4 * std::size_t(W) * H);
+  WorkerJob job = jobOver<Pixel>(in.rowData(0), stride, closed.data(), 4 * W, W, H);
+  job.windowRadius = dilation;
+  inBands(job, workers, [&](WorkerJob& j) { br::closingTask<Pixel, lanes>(&j); });
+  return closed;
 }
 
 // Colour channels only: the reference leaves the scratch alpha unwritten.
@@ -137,15 +153,20 @@ void checkEdgePasses() {
   unsigned seed = 1;
   for (const Size size : kSizes)
     for (int dilation = 1; dilation <= br::kMaxWindowRadius; ++dilation)
-      for (int workers : {1, 3}) {
+      for (int workers : {1, 3, 7}) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " dilation " << dilation << ", "
                                           << workers << " bands");
         const Image in = randomImage<Pixel>(size.width, size.height, seed++);
-        const auto got = edgePasses<Pixel, false>(in, dilation, workers);
-        const auto want = edgePasses<Pixel, true>(in, dilation, workers);
-        expectSameColours<Pixel>(got.edges, want.edges, "edge image");
-        expectSameColours<Pixel>(got.dilated, want.dilated, "dilation");
-        expectSameColours<Pixel>(got.closed, want.closed, "closing");
+        const auto want = edgePasses<Pixel, Route::reference>(in, dilation, workers);
+        for (const auto& got : {edgePasses<Pixel, Route::onePerChannel>(in, dilation, workers),
+                                edgePasses<Pixel, Route::lanes>(in, dilation, workers)}) {
+          expectSameColours<Pixel>(got.edges, want.edges, "edge image");
+          expectSameColours<Pixel>(got.dilated, want.dilated, "dilation");
+          expectSameColours<Pixel>(got.closed, want.closed, "closing");
+        }
+        expectSameColours<Pixel>(closingOf<Pixel, false>(in, dilation, workers), want.closed, "closing in one pass");
+        expectSameColours<Pixel>(closingOf<Pixel, true>(in, dilation, workers), want.closed,
+                                 "closing in one pass, lanes");
       }
 }
 

@@ -14,13 +14,20 @@
 #include "tests/support/test_support.h"
 
 // Allocation failure on demand: the allocation of exactly `gFailSize` bytes
-// that comes after `gFailSkip` others of that size fails once. Every form of
-// new and delete is replaced so that the plug-in's nothrow forms reach it too.
+// that comes after `gFailSkip` others of that size fails once, or with
+// `gFailEvery` each one of that size fails (counted in `gFailed`). Every form
+// of new and delete is replaced so that the plug-in's nothrow forms reach it too.
 namespace {
 std::atomic<std::size_t> gFailSize{0};
 std::atomic<int> gFailSkip{0};
+std::atomic<bool> gFailEvery{false};
+std::atomic<int> gFailed{0};
 
 void* allocate(std::size_t n) {
+  if (n != 0 && n == gFailSize.load() && gFailEvery.load()) {
+    ++gFailed;
+    return nullptr;
+  }
   if (n != 0 && n == gFailSize.load() && gFailSkip.fetch_sub(1) == 0) {
     gFailSize = 0;
     return nullptr;
@@ -476,18 +483,37 @@ TEST(BandingReducer, ScratchImagesThatCannotBeHadLeaveTheCopiedInput) {
 #endif
   const int W = 13, H = 11;
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
-  for (int which : {0, 1}) {  // the edge image, then the spare
-    SCOPED_TRACE(which == 0 ? "edge image" : "spare image");
-    auto effect = bandingReducer({});
-    Image out(W, H, PixelDepth::U16);
-    gFailSkip = which;
-    gFailSize = std::size_t{4} * W * H * sizeof(A_u_short);
-    EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
-    EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
-    gFailSize = 0;
-    EXPECT_TRUE(out.samePixels(in));
-    EXPECT_TRUE(test::noLeaks(*effect));
-  }
+  auto effect = bandingReducer({});
+  Image out(W, H, PixelDepth::U16);
+  gFailSkip = 0;
+  gFailSize = std::size_t{4} * W * H * sizeof(A_u_short);
+  EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
+  gFailSize = 0;
+  EXPECT_TRUE(out.samePixels(in));
+  EXPECT_TRUE(test::noLeaks(*effect));
+}
+
+// The closing's row rings (3 edge rows at the default expansion, 3 dilated
+// rows) are per worker: a band without them is protected whole.
+TEST(BandingReducer, RowRingsThatCannotBeHadLeaveTheCopiedInput) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
+#endif
+  const int W = 13, H = 11;
+  const Image in = bandedImage<PF_Pixel16>(W, H, 3);
+  auto effect = bandingReducer({});
+  Image out(W, H, PixelDepth::U16);
+  ASSERT_TRUE(effect->smartRender(in, out) == PF_Err_NONE && !out.samePixels(in)) << "nothing to smooth";
+  gFailed = 0;
+  gFailSize = std::size_t{6} * 4 * W * sizeof(A_u_short);
+  gFailEvery = true;
+  EXPECT_EQ(effect->smartRender(in, out), PF_Err_NONE);
+  gFailEvery = false;
+  gFailSize = 0;
+  EXPECT_GT(gFailed.load(), 0) << "the planned failure never happened";
+  EXPECT_TRUE(out.samePixels(in));
+  EXPECT_TRUE(test::noLeaks(*effect));
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The edge measure and the closing steps over flat runs of channels in AVX2
+// registers. Each lane does what the one-channel loop does for its channel:
+// integer sums at 8 and 16 bits (exact in any order), and in float the same
+// single-precision products added to double sums in the same order, zero taps
+// included. The closing's comparisons are the loop's own: for a > b ? a : b
+// the processor's max returns its second operand on NaN and on equal zeros,
+// just as the loop keeps the value it already has, so the bits agree there too.
+//
+// Each function handles the whole vectors of [begin, end) and returns where it
+// stopped; the caller finishes the rest one channel at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "effects/bandingreducer/disc_lanes.h"
+#include "frame/depth.h"
+
+namespace qz::bandingreducer {
+
+#if QZ_BANDING_LANES
+
+// Sixteen 8-bit channels in 16-bit lanes, eight 16-bit ones in 32-bit lanes.
+QZ_BANDING_TARGET inline __m256i widened16(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+QZ_BANDING_TARGET inline __m256i widened32(const std::uint16_t* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// |Gx| + |Gy| of the full 3 x 3 window for channels i of the middle row m,
+// neighbours 4 channels apart, limited to the channel maximum.
+template <class Pixel>
+QZ_BANDING_TARGET std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel* u,
+                                            const typename Depth<Pixel>::Channel* m,
+                                            const typename Depth<Pixel>::Channel* d,
+                                            typename Depth<Pixel>::Channel* o, std::ptrdiff_t begin,
+                                            std::ptrdiff_t end) {
+  using D = Depth<Pixel>;
+  std::ptrdiff_t i = begin;
+  if constexpr (D::isFloat) {
+    static constexpr float kx[3][3] = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
+    static constexpr float ky[3][3] = {{-1, -2, -1}, {0, 0, 0}, {1, 2, 1}};
+    const float* rows[3] = {u, m, d};
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    for (; i + 4 <= end; i += 4) {
+      __m256d gx = zero, gy = zero;
+      for (int dy = 0; dy < 3; ++dy)
+        for (int dx = 0; dx < 3; ++dx) {
+          const __m128 v = _mm_loadu_ps(rows[dy] + i + 4 * (dx - 1));
+          gx = _mm256_add_pd(gx, _mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(kx[dy][dx]), v)));
+          gy = _mm256_add_pd(gy, _mm256_cvtps_pd(_mm_mul_ps(_mm_set1_ps(ky[dy][dx]), v)));
+        }
+      // x < 0 ? -x : x, and e > 1 ? 1 : e, as blends so that NaN passes through.
+      gx = _mm256_blendv_pd(gx, _mm256_sub_pd(zero, gx), _mm256_cmp_pd(gx, zero, _CMP_LT_OQ));
+      gy = _mm256_blendv_pd(gy, _mm256_sub_pd(zero, gy), _mm256_cmp_pd(gy, zero, _CMP_LT_OQ));
+      __m256d e = _mm256_add_pd(gx, gy);
+      e = _mm256_blendv_pd(e, one, _mm256_cmp_pd(e, one, _CMP_GT_OQ));
+      _mm_storeu_ps(o + i, _mm256_cvtpd_ps(e));
+    }
+  } else if constexpr (D::bits == 8) {
+    // 16-bit lanes: |Gx| + |Gy| is at most 2040.
+    constexpr auto at = &widened16;
+    const __m256i limit = _mm256_set1_epi16(D::max);
+    for (; i + 16 <= end; i += 16) {
+      const __m256i ul = at(u + i - 4), uc = at(u + i), ur = at(u + i + 4);
+      const __m256i ml = at(m + i - 4), mr = at(m + i + 4);
+      const __m256i dl = at(d + i - 4), dc = at(d + i), dr = at(d + i + 4);
+      const __m256i gx = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_sub_epi16(ur, ul), _mm256_slli_epi16(_mm256_sub_epi16(mr, ml), 1)),
+          _mm256_sub_epi16(dr, dl));
+      const __m256i gy = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(dl, dr), _mm256_slli_epi16(dc, 1)),
+                                          _mm256_add_epi16(_mm256_add_epi16(ul, ur), _mm256_slli_epi16(uc, 1)));
+      const __m256i e = _mm256_min_epi16(_mm256_add_epi16(_mm256_abs_epi16(gx), _mm256_abs_epi16(gy)), limit);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                       _mm_packus_epi16(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1)));
+    }
+  } else {
+    // 32-bit lanes: |Gx| + |Gy| reaches 8 x 32768.
+    constexpr auto at = &widened32;
+    const __m256i limit = _mm256_set1_epi32(D::max);
+    for (; i + 8 <= end; i += 8) {
+      const __m256i ul = at(u + i - 4), uc = at(u + i), ur = at(u + i + 4);
+      const __m256i ml = at(m + i - 4), mr = at(m + i + 4);
+      const __m256i dl = at(d + i - 4), dc = at(d + i), dr = at(d + i + 4);
+      const __m256i gx = _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_sub_epi32(ur, ul), _mm256_slli_epi32(_mm256_sub_epi32(mr, ml), 1)),
+          _mm256_sub_epi32(dr, dl));
+      const __m256i gy = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(dl, dr), _mm256_slli_epi32(dc, 1)),
+                                          _mm256_add_epi32(_mm256_add_epi32(ul, ur), _mm256_slli_epi32(uc, 1)));
+      const __m256i e = _mm256_min_epi32(_mm256_add_epi32(_mm256_abs_epi32(gx), _mm256_abs_epi32(gy)), limit);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                       _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1)));
+    }
+  }
+  return i;
+}
+
+// One comparison step of the closing, a register of channels at a time:
+// keep(m, b) is b > m ? b : m (Dilate) or b < m ? b : m.
+template <class Channel, bool Dilate>
+struct PickLanes;
+
+template <bool Dilate>
+struct PickLanes<std::uint8_t, Dilate> {
+  using V = __m256i;
+  static constexpr int kWidth = 32;
+  QZ_BANDING_TARGET static V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  QZ_BANDING_TARGET static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  QZ_BANDING_TARGET static V keep(V m, V b) { return Dilate ? _mm256_max_epu8(m, b) : _mm256_min_epu8(m, b); }
+};
+
+template <bool Dilate>
+struct PickLanes<std::uint16_t, Dilate> {
+  using V = __m256i;
+  static constexpr int kWidth = 16;
+  QZ_BANDING_TARGET static V load(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  QZ_BANDING_TARGET static void store(std::uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  QZ_BANDING_TARGET static V keep(V m, V b) { return Dilate ? _mm256_max_epu16(m, b) : _mm256_min_epu16(m, b); }
+};
+
+template <bool Dilate>
+struct PickLanes<float, Dilate> {
+  using V = __m256;
+  static constexpr int kWidth = 8;
+  QZ_BANDING_TARGET static V load(const float* p) { return _mm256_loadu_ps(p); }
+  QZ_BANDING_TARGET static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
+  // max(b, m) is b > m ? b : m, m on NaN and on ±0 ties: the loop's own pick.
+  QZ_BANDING_TARGET static V keep(V m, V b) { return Dilate ? _mm256_max_ps(b, m) : _mm256_min_ps(b, m); }
+};
+
+// col[i] = keep(col[i], row[i]).
+template <class Channel, bool Dilate>
+QZ_BANDING_TARGET std::ptrdiff_t keepRowLanes(Channel* col, const Channel* row, std::ptrdiff_t end) {
+  using P = PickLanes<Channel, Dilate>;
+  std::ptrdiff_t i = 0;
+  for (; i + P::kWidth <= end; i += P::kWidth) P::store(col + i, P::keep(P::load(col + i), P::load(row + i)));
+  return i;
+}
+
+// o[i] = the fold of keep over c[i - 4r], c[i - 4r + 4], …, c[i + 4r], left to right.
+template <class Channel, bool Dilate>
+QZ_BANDING_TARGET std::ptrdiff_t keepAcrossLanes(const Channel* c, Channel* o, int r, std::ptrdiff_t begin,
+                                                 std::ptrdiff_t end) {
+  using P = PickLanes<Channel, Dilate>;
+  std::ptrdiff_t i = begin;
+  for (; i + P::kWidth <= end; i += P::kWidth) {
+    auto m = P::load(c + i - 4 * r);
+    for (int dx = -r + 1; dx <= r; ++dx) m = P::keep(m, P::load(c + i + 4 * dx));
+    P::store(o + i, m);
+  }
+  return i;
+}
+
+#else
+
+template <class Pixel>
+std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel*, const typename Depth<Pixel>::Channel*,
+                          const typename Depth<Pixel>::Channel*, typename Depth<Pixel>::Channel*, std::ptrdiff_t begin,
+                          std::ptrdiff_t) {
+  return begin;
+}
+template <class Channel, bool Dilate>
+std::ptrdiff_t keepRowLanes(Channel*, const Channel*, std::ptrdiff_t) {
+  return 0;
+}
+template <class Channel, bool Dilate>
+std::ptrdiff_t keepAcrossLanes(const Channel*, Channel*, int, std::ptrdiff_t begin, std::ptrdiff_t) {
+  return begin;
+}
+
+#endif
+
+}  // namespace qz::bandingreducer
