@@ -12,6 +12,7 @@
 #include "effects/bandingreducer/smoothing_pass.h"
 #include "frame/depth.h"
 #include "frame/params.h"
+#include "frame/platform_threads.h"
 #include "frame/worker_pool.h"
 
 namespace qz {
@@ -84,6 +85,13 @@ struct BandingReducer {
     job.source = input->data, job.sourceStride = strideOf(input);
     job.destination = edges.get(), job.destinationStride = scratchStride;
     job.windowRadius = dilationRadius(*p);
+    // The closing's row rings, one set per worker, had here so that a frame
+    // without them fails as a frame without the edge image does.
+    const int workers = platform::logicalProcessors();
+    const std::size_t ringChannels = closingRingChannels(job.windowRadius, extent.width);
+    const std::unique_ptr<Channel[]> rings(new (std::nothrow) Channel[std::size_t(workers) * ringChannels]);
+    if (!rings) return PF_Err_OUT_OF_MEMORY;
+    job.mask = rings.get(), job.maskStride = workers;
     LaunchWorkerJob(&closingTask<Pixel>, &job);
 
     job.source = input->data, job.sourceStride = strideOf(input);

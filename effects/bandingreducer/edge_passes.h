@@ -177,14 +177,25 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
 // dilation radius less 1.
 constexpr int kErosionRadius = 1;
 
+// Channels of one worker's rings for the closing below: the latest 2r + 1 edge
+// rows and the latest 3 dilated rows of `width` pixels.
+inline std::size_t closingRingChannels(int windowRadius, int width) {
+  const int rd = std::clamp(windowRadius, 0, kMaxWindowRadius);
+  return std::size_t(2 * rd + 1 + 2 * kErosionRadius + 1) * 4 * std::size_t(width < 0 ? 0 : width);
+}
+
 // The edge image's closing (dilation by windowRadius, then erosion) for this
 // worker's rows of the destination, straight from the source. The edge and
-// dilated rows it needs live in two small rings (the latest 2r + 1 edge rows,
-// the latest 3 dilated rows), which stay in cache and, unlike two more whole
-// images, cost no fresh memory pages each frame. The rows a band needs from
-// its neighbours' bands are computed again here rather than waited for.
-// Without memory for the rings the band's rows come out fully protected, so
-// that they keep the copied input.
+// dilated rows it needs live in two small rings, which stay in cache and,
+// unlike two more whole images, cost no fresh memory pages each frame. The
+// rows a band needs from its neighbours' bands are computed again here rather
+// than waited for.
+//
+// The rings come from the caller, one set per worker: job->mask points at
+// job->maskStride sets of closingRingChannels() channels (the closing reads no
+// mask), so that a render that cannot have them says so before any work.
+// A worker beyond those sets takes rings of its own; without memory for them
+// its rows come out fully protected, so that they keep the copied input.
 template <class Pixel, bool Lanes = true>
 std::int32_t closingTask(WorkerJob* job) noexcept {
   using D = Depth<Pixel>;
@@ -198,13 +209,19 @@ std::int32_t closingTask(WorkerJob* job) noexcept {
   if (band.empty() || W <= 0) return 0;
   const std::size_t rowSize = 4 * std::size_t(W);
   const int edgeSlots = 2 * rd + 1, dilatedSlots = 2 * re + 1;
-  const std::unique_ptr<Channel[]> rings(new (std::nothrow) Channel[std::size_t(edgeSlots + dilatedSlots) * rowSize]);
+  const std::size_t ringChannels = closingRingChannels(rd, W);
+  std::unique_ptr<Channel[]> own;
+  Channel* rings = nullptr;
+  if (job->mask != nullptr && job->workerIndex >= 0 && job->workerIndex < job->maskStride)
+    rings = static_cast<Channel*>(const_cast<void*>(job->mask)) + std::size_t(job->workerIndex) * ringChannels;
+  else
+    own.reset(new (std::nothrow) Channel[ringChannels]), rings = own.get();
   if (!rings) {
     for (int y = band.first; y < band.end; ++y) std::fill_n(dst.at(0, y), rowSize, D::max);
     return 0;
   }
-  const auto edgeAt = [&](int v) { return rings.get() + std::size_t(v % edgeSlots) * rowSize; };
-  const auto dilatedAt = [&](int v) { return rings.get() + std::size_t(edgeSlots + v % dilatedSlots) * rowSize; };
+  const auto edgeAt = [&](int v) { return rings + std::size_t(v % edgeSlots) * rowSize; };
+  const auto dilatedAt = [&](int v) { return rings + std::size_t(edgeSlots + v % dilatedSlots) * rowSize; };
   const int firstDilated = std::max(0, band.first - re), endDilated = std::min(H, band.end + re);
   int nextEdge = std::max(0, firstDilated - rd);
   for (int d = firstDilated; d < endDilated; ++d) {

@@ -14,20 +14,13 @@
 #include "tests/support/test_support.h"
 
 // Allocation failure on demand: the allocation of exactly `gFailSize` bytes
-// that comes after `gFailSkip` others of that size fails once, or with
-// `gFailEvery` each one of that size fails (counted in `gFailed`). Every form
-// of new and delete is replaced so that the plug-in's nothrow forms reach it too.
+// that comes after `gFailSkip` others of that size fails once. Every form of
+// new and delete is replaced so that the plug-in's nothrow forms reach it too.
 namespace {
 std::atomic<std::size_t> gFailSize{0};
 std::atomic<int> gFailSkip{0};
-std::atomic<bool> gFailEvery{false};
-std::atomic<int> gFailed{0};
 
 void* allocate(std::size_t n) {
-  if (n != 0 && n == gFailSize.load() && gFailEvery.load()) {
-    ++gFailed;
-    return nullptr;
-  }
   if (n != 0 && n == gFailSize.load() && gFailSkip.fetch_sub(1) == 0) {
     gFailSize = 0;
     return nullptr;
@@ -495,7 +488,8 @@ TEST(BandingReducer, ScratchImagesThatCannotBeHadLeaveTheCopiedInput) {
 }
 
 // The closing's row rings (3 edge rows at the default expansion, 3 dilated
-// rows) are per worker: a band without them is protected whole.
+// rows, one set per worker) are had before the passes: a frame without them
+// is reported and keeps the copied input.
 TEST(BandingReducer, RowRingsThatCannotBeHadLeaveTheCopiedInput) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
@@ -505,13 +499,11 @@ TEST(BandingReducer, RowRingsThatCannotBeHadLeaveTheCopiedInput) {
   auto effect = bandingReducer({});
   Image out(W, H, PixelDepth::U16);
   ASSERT_TRUE(effect->smartRender(in, out) == PF_Err_NONE && !out.samePixels(in)) << "nothing to smooth";
-  gFailed = 0;
-  gFailSize = std::size_t{6} * 4 * W * sizeof(A_u_short);
-  gFailEvery = true;
-  EXPECT_EQ(effect->smartRender(in, out), PF_Err_NONE);
-  gFailEvery = false;
+  gFailSkip = 0;
+  gFailSize = std::size_t(qz::platform::logicalProcessors()) * 6 * 4 * W * sizeof(A_u_short);
+  EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
+  EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
   gFailSize = 0;
-  EXPECT_GT(gFailed.load(), 0) << "the planned failure never happened";
   EXPECT_TRUE(out.samePixels(in));
   EXPECT_TRUE(test::noLeaks(*effect));
 }
