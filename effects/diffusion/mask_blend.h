@@ -2,6 +2,7 @@
 // after the other, each in the blend mode at the weight its alpha gives.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,34 +13,25 @@
 
 #include "effects/diffusion/blend.h"
 #include "effects/diffusion/spread.h"
+#include "frame/channel_table.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
 
 namespace qz::diffusion {
 
-// min(1, alpha x intensity x S). At 8 and 16 bits every alpha in range is
-// looked up: the table holds the very same doubles.
+// min(1, alpha x intensity x S), the weight of a mask's alpha.
 template <class Pixel>
-class MaskWeight {
-  using Channel = typename Depth<Pixel>::Channel;
+struct IntensityWeight {
+  double intensity;
+  double operator()(typename Depth<Pixel>::Channel a) const {
+    return std::min(1.0, double(a) * intensity * scaleOf<Pixel>());
+  }
+};
 
+template <class Pixel>
+class MaskWeight : public ChannelTable<Pixel, IntensityWeight<Pixel>> {
  public:
-  explicit MaskWeight(double intensity) : intensity_(intensity) {
-    if constexpr (!Depth<Pixel>::isFloat) {
-      table_.resize(static_cast<std::size_t>(Depth<Pixel>::max) + 1);
-      for (std::size_t a = 0; a < table_.size(); ++a) table_[a] = direct(static_cast<Channel>(a));
-    }
-  }
-  double operator()(Channel a) const {
-    if constexpr (!Depth<Pixel>::isFloat)
-      if (a < table_.size()) return table_[a];
-    return direct(a);
-  }
-
- private:
-  double direct(Channel a) const { return std::min(1.0, double(a) * intensity_ * scaleOf<Pixel>()); }
-  double intensity_;
-  std::vector<double> table_;
+  explicit MaskWeight(double intensity) : ChannelTable<Pixel, IntensityWeight<Pixel>>({intensity}) {}
 };
 
 // At 8 bits a channel's blend depends only on the mask alpha and the channel

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cmath>
-#include <vector>
 
+#include "frame/channel_table.h"
 #include "frame/depth.h"
 
 namespace qz {
@@ -26,35 +26,20 @@ inline double shadeWeight(double v, double tone, double strength) {
   return w < 1.0 ? w : 1.0;
 }
 
-// The weight by mask value. At 8 and 16 bits every mask value in range is
-// looked up, so the sine is taken once per value rather than once per pixel;
-// the table holds the very same doubles.
+// The weight of a mask value at the depth.
 template <class Pixel>
-class ShadeWeight {
-  using Channel = typename Depth<Pixel>::Channel;
-
- public:
-  ShadeWeight(double tone, double strength) : tone_(tone), strength_(strength) {
-    if constexpr (!Depth<Pixel>::isFloat) {
-      table_.resize(static_cast<std::size_t>(Depth<Pixel>::max) + 1);
-      for (std::size_t a = 0; a < table_.size(); ++a) table_[a] = direct(static_cast<Channel>(a));
-    }
-  }
-
-  double operator()(Channel a) const {
-    if constexpr (!Depth<Pixel>::isFloat)
-      if (a < table_.size()) return table_[a];
-    return direct(a);
-  }
-
- private:
-  double direct(Channel a) const {
+struct ShadeFalloff {
+  double tone, strength;
+  double operator()(typename Depth<Pixel>::Channel a) const {
     const double v = Depth<Pixel>::isFloat ? static_cast<double>(a) : a * kInverseMax<Pixel>;
-    return shadeWeight(v, tone_, strength_);
+    return shadeWeight(v, tone, strength);
   }
+};
 
-  double tone_, strength_;
-  std::vector<double> table_;
+template <class Pixel>
+class ShadeWeight : public ChannelTable<Pixel, ShadeFalloff<Pixel>> {
+ public:
+  ShadeWeight(double tone, double strength) : ChannelTable<Pixel, ShadeFalloff<Pixel>>({tone, strength}) {}
 };
 
 }  // namespace qz
