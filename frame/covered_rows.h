@@ -63,6 +63,24 @@ inline void coverRectangles(const std::uint8_t* marks, int width, int height, in
                  [&](int y, const std::uint8_t* c) { std::memcpy(covered.data() + std::size_t(y) * w, c, w); });
 }
 
+// n copies of v from p on. Filling a pixel at a time stores four bytes per
+// step; whole blocks of pixels copied at once take a few wide stores, and an
+// all-zero pixel (the usual outside of a mask) is a plain memset.
+template <class Pixel>
+void fillPixels(Pixel* p, std::size_t n, const Pixel& v) {
+  constexpr std::size_t kBlock = 64 / sizeof(Pixel) > 0 ? 64 / sizeof(Pixel) : 1;
+  static constexpr unsigned char kZero[sizeof(Pixel)] = {};
+  if (std::memcmp(&v, kZero, sizeof(Pixel)) == 0) {
+    std::memset(static_cast<void*>(p), 0, n * sizeof(Pixel));
+    return;
+  }
+  Pixel block[kBlock];
+  std::fill(block, block + kBlock, v);
+  std::size_t x = 0;
+  for (; x + kBlock <= n; x += kBlock) std::memcpy(static_cast<void*>(p + x), block, sizeof block);
+  std::memcpy(static_cast<void*>(p + x), block, (n - x) * sizeof(Pixel));
+}
+
 // Row y of `world`, its first `width` pixels, written whole from the covered
 // bytes: alpha `on` over each covered run, `off` over the rest, the colour
 // channels zero, and the row's padding zero, so the world needs no clearing
@@ -77,7 +95,7 @@ void writeAlphaRow(PF_EffectWorld& world, int y, const std::uint8_t* covered, in
   for (std::size_t x = 0; x < w;) {
     const std::uint8_t v = covered[x];
     const std::size_t end = findByte(covered, static_cast<std::uint8_t>(v ^ 1), x, w);
-    std::fill(m + x, m + end, v ? onPixel : offPixel);
+    fillPixels(m + x, end - x, v ? onPixel : offPixel);
     x = end;
   }
   if (pad > 0) std::memset(m + w, 0, pad);
