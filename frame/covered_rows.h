@@ -54,15 +54,6 @@ void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emi
   }
 }
 
-// The same, gathered into `covered`, one byte per pixel, row after row.
-inline void coverRectangles(const std::uint8_t* marks, int width, int height, int g,
-                            std::vector<std::uint8_t>& covered) {
-  const std::size_t w = static_cast<std::size_t>(width);
-  covered.assign(w * static_cast<std::size_t>(height), 0);
-  forCoveredRows(marks, width, height, g,
-                 [&](int y, const std::uint8_t* c) { std::memcpy(covered.data() + std::size_t(y) * w, c, w); });
-}
-
 // n copies of v from p on. Filling a pixel at a time stores four bytes per
 // step; whole blocks of pixels copied at once take a few wide stores, and an
 // all-zero pixel (the usual outside of a mask) is a plain memset.

@@ -16,6 +16,7 @@
 #include "effects/diffusion/mask_blend.h"
 #include "effects/diffusion/spread.h"
 #include "frame/colour_slots.h"
+#include "frame/covered_rows.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
 #include "frame/params.h"

@@ -1,12 +1,10 @@
 // Diffusion's four masks: how far each grows its seed areas, how widely it is
-// blurred, and the seeding itself.
+// blurred.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
-#include "frame/covered_rows.h"
 #include "frame/depth.h"
 
 namespace qz::diffusion {
@@ -30,15 +28,6 @@ inline Spread spreadOf(double amount, std::int32_t expansion) {
     s.growth[k] = static_cast<int>(std::clamp<std::int64_t>(g, 1, INT32_MAX));
   }
   return s;
-}
-
-// Marks the seed areas of one mask: every run of matching pixels covers the
-// rectangle that reaches g rows and columns beyond it, cut to the image.
-// `matches` holds one byte per pixel, row after row; the result is one byte per
-// pixel too, 1 where the mask is seeded.
-inline void seedRectangles(const std::vector<std::uint8_t>& matches, int width, int height, int g,
-                           std::vector<std::uint8_t>& covered) {
-  coverRectangles(matches.data(), width, height, g, covered);
 }
 
 }  // namespace qz::diffusion

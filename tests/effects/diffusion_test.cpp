@@ -108,9 +108,11 @@ TEST(Diffusion, SeedsWholeRectanglesCutAtTheEdges) {
       {2000000000, {"...", "..#"}, {"###", "###"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> covered;
     const int w = int(c.matches[0].size()), h = int(c.matches.size());
-    diffusion::seedRectangles(grid(c.matches), w, h, c.growth, covered);
+    std::vector<std::uint8_t> covered(std::size_t(w) * std::size_t(h), 9);
+    forCoveredRows(grid(c.matches).data(), w, h, c.growth, [&](int y, const std::uint8_t* row) {
+      std::copy(row, row + w, covered.begin() + std::ptrdiff_t(y) * w);
+    });
     EXPECT_EQ(covered, grid(c.covered)) << "growth " << c.growth;
   }
 }
