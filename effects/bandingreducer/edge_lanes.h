@@ -20,12 +20,55 @@ namespace qz::bandingreducer {
 
 #if QZ_BANDING_LANES
 
-// Sixteen 8-bit channels in 16-bit lanes, eight 16-bit ones in 32-bit lanes.
-QZ_BANDING_TARGET inline __m256i widened16(const std::uint8_t* p) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-QZ_BANDING_TARGET inline __m256i widened32(const std::uint16_t* p) {
-  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+// The integer lanes of the edge measure: sixteen 8-bit channels in 16-bit
+// lanes (|Gx| + |Gy| is at most 2040), eight 16-bit ones in 32-bit lanes (it
+// reaches 8 x 32768).
+struct Lanes16 {
+  static constexpr int kCount = 16;
+  QZ_BANDING_TARGET static __m256i at(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  QZ_BANDING_TARGET static __m256i splat(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  QZ_BANDING_TARGET static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+  QZ_BANDING_TARGET static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+  QZ_BANDING_TARGET static __m256i twice(__m256i a) { return _mm256_slli_epi16(a, 1); }
+  QZ_BANDING_TARGET static __m256i abs(__m256i a) { return _mm256_abs_epi16(a); }
+  QZ_BANDING_TARGET static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
+  QZ_BANDING_TARGET static __m128i narrowed(__m256i e) {
+    return _mm_packus_epi16(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
+  }
+};
+struct Lanes32 {
+  static constexpr int kCount = 8;
+  QZ_BANDING_TARGET static __m256i at(const std::uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  QZ_BANDING_TARGET static __m256i splat(int v) { return _mm256_set1_epi32(v); }
+  QZ_BANDING_TARGET static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+  QZ_BANDING_TARGET static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+  QZ_BANDING_TARGET static __m256i twice(__m256i a) { return _mm256_slli_epi32(a, 1); }
+  QZ_BANDING_TARGET static __m256i abs(__m256i a) { return _mm256_abs_epi32(a); }
+  QZ_BANDING_TARGET static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
+  QZ_BANDING_TARGET static __m128i narrowed(__m256i e) {
+    return _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
+  }
+};
+
+// The integer edge measure over whole vectors of [i, end); where it stopped.
+template <class L, class Channel>
+QZ_BANDING_TARGET std::ptrdiff_t sobelIntegerLanes(const Channel* u, const Channel* m, const Channel* d, Channel* o,
+                                                   std::ptrdiff_t i, std::ptrdiff_t end, int max) {
+  const __m256i limit = L::splat(max);
+  for (; i + L::kCount <= end; i += L::kCount) {
+    const __m256i ul = L::at(u + i - 4), uc = L::at(u + i), ur = L::at(u + i + 4);
+    const __m256i ml = L::at(m + i - 4), mr = L::at(m + i + 4);
+    const __m256i dl = L::at(d + i - 4), dc = L::at(d + i), dr = L::at(d + i + 4);
+    const __m256i gx = L::add(L::add(L::sub(ur, ul), L::twice(L::sub(mr, ml))), L::sub(dr, dl));
+    const __m256i gy = L::sub(L::add(L::add(dl, dr), L::twice(dc)), L::add(L::add(ul, ur), L::twice(uc)));
+    const __m256i e = L::min(L::add(L::abs(gx), L::abs(gy)), limit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), L::narrowed(e));
+  }
+  return i;
 }
 
 // |Gx| + |Gy| of the full 3 x 3 window for channels i of the middle row m,
@@ -59,39 +102,9 @@ QZ_BANDING_TARGET std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel
       _mm_storeu_ps(o + i, _mm256_cvtpd_ps(e));
     }
   } else if constexpr (D::bits == 8) {
-    // 16-bit lanes: |Gx| + |Gy| is at most 2040.
-    constexpr auto at = &widened16;
-    const __m256i limit = _mm256_set1_epi16(D::max);
-    for (; i + 16 <= end; i += 16) {
-      const __m256i ul = at(u + i - 4), uc = at(u + i), ur = at(u + i + 4);
-      const __m256i ml = at(m + i - 4), mr = at(m + i + 4);
-      const __m256i dl = at(d + i - 4), dc = at(d + i), dr = at(d + i + 4);
-      const __m256i gx = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_sub_epi16(ur, ul), _mm256_slli_epi16(_mm256_sub_epi16(mr, ml), 1)),
-          _mm256_sub_epi16(dr, dl));
-      const __m256i gy = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(dl, dr), _mm256_slli_epi16(dc, 1)),
-                                          _mm256_add_epi16(_mm256_add_epi16(ul, ur), _mm256_slli_epi16(uc, 1)));
-      const __m256i e = _mm256_min_epi16(_mm256_add_epi16(_mm256_abs_epi16(gx), _mm256_abs_epi16(gy)), limit);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
-                       _mm_packus_epi16(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1)));
-    }
+    i = sobelIntegerLanes<Lanes16>(u, m, d, o, i, end, D::max);
   } else {
-    // 32-bit lanes: |Gx| + |Gy| reaches 8 x 32768.
-    constexpr auto at = &widened32;
-    const __m256i limit = _mm256_set1_epi32(D::max);
-    for (; i + 8 <= end; i += 8) {
-      const __m256i ul = at(u + i - 4), uc = at(u + i), ur = at(u + i + 4);
-      const __m256i ml = at(m + i - 4), mr = at(m + i + 4);
-      const __m256i dl = at(d + i - 4), dc = at(d + i), dr = at(d + i + 4);
-      const __m256i gx = _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_sub_epi32(ur, ul), _mm256_slli_epi32(_mm256_sub_epi32(mr, ml), 1)),
-          _mm256_sub_epi32(dr, dl));
-      const __m256i gy = _mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(dl, dr), _mm256_slli_epi32(dc, 1)),
-                                          _mm256_add_epi32(_mm256_add_epi32(ul, ur), _mm256_slli_epi32(uc, 1)));
-      const __m256i e = _mm256_min_epi32(_mm256_add_epi32(_mm256_abs_epi32(gx), _mm256_abs_epi32(gy)), limit);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
-                       _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1)));
-    }
+    i = sobelIntegerLanes<Lanes32>(u, m, d, o, i, end, D::max);
   }
   return i;
 }

@@ -470,42 +470,35 @@ TEST(BandingReducer, RendersAtTheSameDepthMayRunAtOnce) {
 
 // ---- scratch images --------------------------------------------------------------
 
-TEST(BandingReducer, ScratchImagesThatCannotBeHadLeaveTheCopiedInput) {
+// The edge image, and the closing's row rings (3 edge rows at the default
+// expansion, 3 dilated rows, one set per worker), are had before the passes:
+// a frame without either is reported and keeps the copied input.
+TEST(BandingReducer, ScratchThatCannotBeHadLeavesTheCopiedInput) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
 #endif
   const int W = 13, H = 11;
+  const struct {
+    const char* what;
+    std::size_t bytes;
+  } cases[] = {
+      {"edge image", std::size_t{4} * W * H * sizeof(A_u_short)},
+      {"row rings", std::size_t(qz::platform::logicalProcessors()) * 6 * 4 * W * sizeof(A_u_short)},
+  };
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
-  auto effect = bandingReducer({});
-  Image out(W, H, PixelDepth::U16);
-  gFailSkip = 0;
-  gFailSize = std::size_t{4} * W * H * sizeof(A_u_short);
-  EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
-  EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
-  gFailSize = 0;
-  EXPECT_TRUE(out.samePixels(in));
-  EXPECT_TRUE(test::noLeaks(*effect));
-}
-
-// The closing's row rings (3 edge rows at the default expansion, 3 dilated
-// rows, one set per worker) are had before the passes: a frame without them
-// is reported and keeps the copied input.
-TEST(BandingReducer, RowRingsThatCannotBeHadLeaveTheCopiedInput) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
-#endif
-  const int W = 13, H = 11;
-  const Image in = bandedImage<PF_Pixel16>(W, H, 3);
-  auto effect = bandingReducer({});
-  Image out(W, H, PixelDepth::U16);
-  ASSERT_TRUE(effect->smartRender(in, out) == PF_Err_NONE && !out.samePixels(in)) << "nothing to smooth";
-  gFailSkip = 0;
-  gFailSize = std::size_t(qz::platform::logicalProcessors()) * 6 * 4 * W * sizeof(A_u_short);
-  EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
-  EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
-  gFailSize = 0;
-  EXPECT_TRUE(out.samePixels(in));
-  EXPECT_TRUE(test::noLeaks(*effect));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto effect = bandingReducer({});
+    Image out(W, H, PixelDepth::U16);
+    ASSERT_TRUE(effect->smartRender(in, out) == PF_Err_NONE && !out.samePixels(in)) << "nothing to smooth";
+    gFailSkip = 0;
+    gFailSize = c.bytes;
+    EXPECT_EQ(effect->smartRender(in, out), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(gFailSize.load(), 0u) << "the planned failure never happened";
+    gFailSize = 0;
+    EXPECT_TRUE(out.samePixels(in));
+    EXPECT_TRUE(test::noLeaks(*effect));
+  }
 }
 
 }  // namespace
