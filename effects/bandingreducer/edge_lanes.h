@@ -22,34 +22,35 @@ namespace qz::bandingreducer {
 
 // The integer lanes of the edge measure: sixteen 8-bit channels in 16-bit
 // lanes (|Gx| + |Gy| is at most 2040), eight 16-bit ones in 32-bit lanes (it
-// reaches 8 x 32768).
+// reaches 8 x 32768). Always inlined: the Windows build's stack is not aligned
+// for wide registers passed by value.
 struct Lanes16 {
   static constexpr int kCount = 16;
-  QZ_BANDING_TARGET static __m256i at(const std::uint8_t* p) {
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i at(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
-  QZ_BANDING_TARGET static __m256i splat(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
-  QZ_BANDING_TARGET static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
-  QZ_BANDING_TARGET static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
-  QZ_BANDING_TARGET static __m256i twice(__m256i a) { return _mm256_slli_epi16(a, 1); }
-  QZ_BANDING_TARGET static __m256i abs(__m256i a) { return _mm256_abs_epi16(a); }
-  QZ_BANDING_TARGET static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
-  QZ_BANDING_TARGET static __m128i narrowed(__m256i e) {
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i splat(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i twice(__m256i a) { return _mm256_slli_epi16(a, 1); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i abs(__m256i a) { return _mm256_abs_epi16(a); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m128i narrowed(__m256i e) {
     return _mm_packus_epi16(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
   }
 };
 struct Lanes32 {
   static constexpr int kCount = 8;
-  QZ_BANDING_TARGET static __m256i at(const std::uint16_t* p) {
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i at(const std::uint16_t* p) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   }
-  QZ_BANDING_TARGET static __m256i splat(int v) { return _mm256_set1_epi32(v); }
-  QZ_BANDING_TARGET static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
-  QZ_BANDING_TARGET static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
-  QZ_BANDING_TARGET static __m256i twice(__m256i a) { return _mm256_slli_epi32(a, 1); }
-  QZ_BANDING_TARGET static __m256i abs(__m256i a) { return _mm256_abs_epi32(a); }
-  QZ_BANDING_TARGET static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
-  QZ_BANDING_TARGET static __m128i narrowed(__m256i e) {
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i splat(int v) { return _mm256_set1_epi32(v); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i twice(__m256i a) { return _mm256_slli_epi32(a, 1); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i abs(__m256i a) { return _mm256_abs_epi32(a); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m256i min(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
+  QZ_BANDING_TARGET [[gnu::always_inline]] static __m128i narrowed(__m256i e) {
     return _mm_packus_epi32(_mm256_castsi256_si128(e), _mm256_extracti128_si256(e, 1));
   }
 };
