@@ -37,13 +37,10 @@ void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emi
   std::vector<int> last(w, kNever);
   auto reach = [&](int y) {
     const std::uint8_t* m = marks + std::size_t(y) * w;
-    for (int x = 0; x < width;) {
-      const int s = findByte(m, 1, x, width);
-      if (s == width) break;
-      x = findByte(m, 0, s, width);
-      const int from = s > g ? s - g : 0, to = x - 1 < width - 1 - g ? x - 1 + g : width - 1;
+    forRunsOf(m, 1, 0, width, [&](int s, int e) {
+      const int from = s > g ? s - g : 0, to = e - 1 < width - 1 - g ? e - 1 + g : width - 1;
       std::fill(last.begin() + from, last.begin() + to + 1, y);
-    }
+    });
   };
   for (int y = 0; y < std::min(g, height); ++y) reach(y);
   for (int y = 0; y < height; ++y) {
@@ -85,7 +82,7 @@ void writeAlphaRow(PF_EffectWorld& world, int y, const std::uint8_t* covered, in
   Pixel* m = row<Pixel>(world, y);
   for (std::size_t x = 0; x < w;) {
     const std::uint8_t v = covered[x];
-    const std::size_t end = findByte(covered, static_cast<std::uint8_t>(v ^ 1), x, w);
+    const std::size_t end = findOtherByte(covered, v, x, w);
     fillPixels(m + x, end - x, v ? onPixel : offPixel);
     x = end;
   }

@@ -19,15 +19,10 @@ namespace qz {
 // Widens the runs of 1 in `mask` by g to each side into `wide` (0 or 1 bytes).
 inline void widenRow(const std::uint8_t* mask, std::uint8_t* wide, int width, int g) {
   std::memset(wide, 0, static_cast<std::size_t>(width));
-  int x = 0;
-  while (x < width) {
-    const int start = findByte(mask, 1, x, width);
-    if (start == width) break;
-    const int end = findByte(mask, 0, start, width);
+  forRunsOf(mask, 1, 0, width, [&](int start, int end) {
     const int from = std::max(start - g, 0), to = std::min(end - 1 + g, width - 1);
     std::memset(wide + from, 1, static_cast<std::size_t>(to - from + 1));
-    x = end;
-  }
+  });
 }
 
 // fillMask(y, mask) writes 1 for each pixel of input row y in the region, else

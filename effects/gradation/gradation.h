@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/find_byte.h"
 #include "effects/gradation/area_worlds.h"
 #include "effects/gradation/blur_area.h"
 #include "effects/gradation/pixel_box.h"
 #include "effects/gradation/regions.h"
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
+#include "frame/find_byte.h"
 #include "frame/params.h"
 #include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
@@ -131,12 +131,9 @@ struct Gradation {
       const Pixel* s = row<Pixel>(scratch.world(), y);
       const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
       Pixel* dst = row<Pixel>(output, y);
-      for (std::size_t x = 0; x < w;) {
-        x = findByte(t, 1, x, w);
-        if (x == w) break;
-        const std::size_t end = findByte(t, 0, x, w);
+      forRunsOf(t, 1, std::size_t{0}, w, [&](std::size_t x, std::size_t end) {
         for (; x < end; ++x) copyColour(s[x], dst[x]);
-      }
+      });
     }
     return PF_Err_NONE;
   }

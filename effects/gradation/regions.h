@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "frame/find_byte.h"
 #include "effects/gradation/pixel_box.h"
+#include "frame/find_byte.h"
 
 namespace qz {
 
@@ -74,16 +74,8 @@ class Regions {
   // f(begin, end) for each run of the last area's pixels in row y between
   // columns from and to, left to right.
   template <class F>
-  void forTakenRuns(int y, int from, int to, F f) const {
-    const std::uint8_t* r = row(y);
-    for (int x = from; x < to;) {
-      x = findByte(r, kTaken, x, to);
-      if (x == to) return;
-      int end = x + 1;
-      while (end < to && r[end] == kTaken) ++end;
-      f(x, end);
-      x = end;
-    }
+  void forTakenRuns(int y, int from, int to, F&& f) const {
+    forRunsOf(row(y), kTaken, from, to, f);
   }
 
  private:
