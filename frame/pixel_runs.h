@@ -3,6 +3,8 @@
 // the ones equal to it bit for bit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace qz {
@@ -23,6 +25,17 @@ int sameRunEnd(const Pixel* p, int x, int width) {
   }
   while (end < width && std::memcmp(&p[end], &p[x], sizeof(Pixel)) == 0) ++end;
   return end;
+}
+
+// out[x] = decide(src[x]) for the width pixels of a row, decide asked once per
+// run of equal pixels, at its first pixel.
+template <class Pixel, class Decide>
+void decideByRuns(const Pixel* src, int width, std::uint8_t* out, Decide&& decide) {
+  for (int x = 0; x < width;) {
+    const int end = sameRunEnd(src, x, width);
+    std::memset(out + x, decide(src[x]) ? 1 : 0, static_cast<std::size_t>(end - x));
+    x = end;
+  }
 }
 
 }  // namespace qz

@@ -101,15 +101,8 @@ struct Diffusion {
     const std::size_t w = static_cast<std::size_t>(extent.width);
     std::vector<std::uint8_t> matches(w * static_cast<std::size_t>(extent.height));
     const ColourMatch<Pixel> isColour(colour);
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(input, y);
-      std::uint8_t* m = matches.data() + y * w;
-      for (int x = 0; x < extent.width;) {
-        const int end = sameRunEnd(src, x, extent.width);
-        std::memset(m + x, isColour(src[x]), static_cast<std::size_t>(end - x));
-        x = end;
-      }
-    }
+    for (int y = 0; y < extent.height; ++y)
+      decideByRuns(row<Pixel>(input, y), extent.width, matches.data() + y * w, isColour);
     for (int k = 0; k < diffusion::kMasks; ++k)
       forCoveredRows(matches.data(), extent.width, extent.height, spread.growth[k], [&](int y, const std::uint8_t* c) {
         writeAlphaRow<Pixel>(masks[k]->world(), y, c, extent.width, colour.alpha, 0);

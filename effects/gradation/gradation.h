@@ -146,15 +146,8 @@ struct Gradation {
   static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, SuiteHandler& suites,
                           AEGP_PluginID id, Extent extent, const TargetList<Pixel>& targets, const Blur& blur) {
     Regions regions(extent.width, extent.height, [&](int y, std::uint8_t* member) {
-      // Flat artwork runs in long rows of one pixel value: a pixel equal bit
-      // for bit to the one before it is decided as that one was.
-      const Pixel* src = row<Pixel>(input, y);
-      std::uint8_t decided = 0;
-      for (int x = 0; x < extent.width; ++x) {
-        if (x == 0 || std::memcmp(&src[x], &src[x - 1], sizeof(Pixel)) != 0)
-          decided = src[x].alpha != 0 && targets.match(src[x]);
-        member[x] = decided;
-      }
+      decideByRuns(row<Pixel>(input, y), extent.width, member,
+                   [&](const Pixel& p) { return p.alpha != 0 && targets.match(p); });
     });
     AreaWorlds worlds(suites, id, Depth<Pixel>::worldType,
                       static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));

@@ -30,19 +30,12 @@ class LineMap {
       keys[matches.size()] = k;
       matches.emplace_back(c);
     }
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(input, y);
-      std::uint8_t* line = lineRow(y);
-      // Drawn lines and fills run in rows of one pixel value: a run of
-      // pixels equal bit for bit is decided once, at its first pixel.
-      for (int x = 0; x < extent.width;) {
-        const int end = sameRunEnd(src, x, extent.width);
-        const bool decided =
-            std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(src[x]); });
-        std::memset(line + x, decided, static_cast<std::size_t>(end - x));
-        x = end;
-      }
-    }
+    // Drawn lines and fills run in rows of one pixel value: a run of pixels
+    // equal bit for bit is decided once, at its first pixel.
+    const auto isLine = [&](const Pixel& p) {
+      return std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(p); });
+    };
+    for (int y = 0; y < extent.height; ++y) decideByRuns(row<Pixel>(input, y), extent.width, lineRow(y), isLine);
   }
 
   // Row y; the rows follow each other without gaps.
