@@ -115,21 +115,22 @@ QZ_BANDING_TARGET std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel
 template <class Channel, bool Dilate>
 struct PickLanes;
 
-template <bool Dilate>
-struct PickLanes<std::uint8_t, Dilate> {
+// Integer channels move as whole registers of bytes.
+template <class Channel>
+struct IntegerLoads {
   using V = __m256i;
-  static constexpr int kWidth = 32;
-  QZ_BANDING_TARGET static V load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-  QZ_BANDING_TARGET static void store(std::uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+  static constexpr int kWidth = 32 / int(sizeof(Channel));
+  QZ_BANDING_TARGET static V load(const Channel* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+  QZ_BANDING_TARGET static void store(Channel* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+};
+
+template <bool Dilate>
+struct PickLanes<std::uint8_t, Dilate> : IntegerLoads<std::uint8_t> {
   QZ_BANDING_TARGET static V keep(V m, V b) { return Dilate ? _mm256_max_epu8(m, b) : _mm256_min_epu8(m, b); }
 };
 
 template <bool Dilate>
-struct PickLanes<std::uint16_t, Dilate> {
-  using V = __m256i;
-  static constexpr int kWidth = 16;
-  QZ_BANDING_TARGET static V load(const std::uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
-  QZ_BANDING_TARGET static void store(std::uint16_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+struct PickLanes<std::uint16_t, Dilate> : IntegerLoads<std::uint16_t> {
   QZ_BANDING_TARGET static V keep(V m, V b) { return Dilate ? _mm256_max_epu16(m, b) : _mm256_min_epu16(m, b); }
 };
 
