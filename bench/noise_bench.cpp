@@ -80,6 +80,17 @@ BENCHMARK_CAPTURE(atDefaults, br32_2160p, "BandingReducer", 32, true)
     ->Name("BandingReducer/32bit/2160p")
     ->Unit(benchmark::kMillisecond);
 
+// The widest protection growth: the closing's dilation then reaches 5 pixels.
+void widestExpansion(benchmark::State& state, int bits) {
+  auto effect = openEffect("BandingReducer");
+  effect->setSlider(2, 4);  // expansion
+  renderLoop(state, *effect, convertDepth(noiseFrame(), depthOfBits(bits)));
+}
+BENCHMARK_CAPTURE(widestExpansion, br8, 8)->Name("BandingReducer/8bit/1080p/expansion4")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(widestExpansion, br32, 32)
+    ->Name("BandingReducer/32bit/1080p/expansion4")
+    ->Unit(benchmark::kMillisecond);
+
 #if defined(QZ_HAVE_OPENCV)
 // The frame's colour planes as OpenCV images.
 void planesOf(const host::Image& frame, cv::Mat planes[3]) {

@@ -153,6 +153,16 @@ QZ_BANDING_TARGET std::ptrdiff_t keepRowLanes(Channel* col, const Channel* row, 
   return i;
 }
 
+// out[i] = keep(a[i], b[i]). A forward loop that reads a block before it
+// writes one, so out may be a itself, with b ahead of it in the same run.
+template <class Channel, bool Dilate>
+QZ_BANDING_TARGET std::ptrdiff_t keepPairLanes(const Channel* a, const Channel* b, Channel* out, std::ptrdiff_t end) {
+  using P = PickLanes<Channel, Dilate>;
+  std::ptrdiff_t i = 0;
+  for (; i + P::kWidth <= end; i += P::kWidth) P::store(out + i, P::keep(P::load(a + i), P::load(b + i)));
+  return i;
+}
+
 // o[i] = the fold of keep over c[i - 4r], c[i - 4r + 4], …, c[i + 4r], left to right.
 template <class Channel, bool Dilate>
 QZ_BANDING_TARGET std::ptrdiff_t keepAcrossLanes(const Channel* c, Channel* o, int r, std::ptrdiff_t begin,
@@ -177,6 +187,10 @@ std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel*, const typename 
 }
 template <class Channel, bool Dilate>
 std::ptrdiff_t keepRowLanes(Channel*, const Channel*, std::ptrdiff_t) {
+  return 0;
+}
+template <class Channel, bool Dilate>
+std::ptrdiff_t keepPairLanes(const Channel*, const Channel*, Channel*, std::ptrdiff_t) {
   return 0;
 }
 template <class Channel, bool Dilate>

@@ -13,6 +13,7 @@
 
 #include "effects/bandingreducer/edge_lanes.h"
 #include "effects/bandingreducer/planes.h"
+#include "effects/bandingreducer/running_extremes.h"
 #include "frame/depth.h"
 
 namespace qz::bandingreducer {
@@ -177,11 +178,19 @@ std::int32_t morphologyTask(WorkerJob* job) noexcept {
 // dilation radius less 1.
 constexpr int kErosionRadius = 1;
 
-// Channels of one worker's rings for the closing below: the latest 2r + 1 edge
-// rows and the latest 3 dilated rows of `width` pixels.
+// From this dilation radius on, running extremes take fewer comparisons than
+// folding the window.
+constexpr int kRunningFromRadius = 2;
+
+// Channels of one worker's rings for the closing below, in rows of `width`
+// pixels: the latest 2r + 1 edge rows and the latest 3 dilated rows, and for
+// running extremes their window's 2r + 2 rows and one row of column extremes.
 inline std::size_t closingRingChannels(int windowRadius, int width) {
   const int rd = std::clamp(windowRadius, 0, kMaxWindowRadius);
-  return std::size_t(2 * rd + 1 + 2 * kErosionRadius + 1) * 4 * std::size_t(width < 0 ? 0 : width);
+  const std::size_t row = 4 * std::size_t(width < 0 ? 0 : width);
+  std::size_t channels = std::size_t(2 * rd + 1 + 2 * kErosionRadius + 1) * row;
+  if (rd >= kRunningFromRadius) channels += rowWindowChannels(2 * rd + 1, row) + row;
+  return channels;
 }
 
 // The edge image's closing (dilation by windowRadius, then erosion) for this
@@ -224,10 +233,30 @@ std::int32_t closingTask(WorkerJob* job) noexcept {
   const auto dilatedAt = [&](int v) { return rings + std::size_t(edgeSlots + v % dilatedSlots) * rowSize; };
   const int firstDilated = std::max(0, band.first - re), endDilated = std::min(H, band.end + re);
   int nextEdge = std::max(0, firstDilated - rd);
+  // Running extremes for wide windows, except over rows with NaN, whose
+  // place in the fold decides what comes out.
+  const bool running = rd >= kRunningFromRadius;
+  Channel* const windowRings = rings + std::size_t(edgeSlots + dilatedSlots) * rowSize;
+  RowWindow<Channel, true, 2 * kMaxWindowRadius + 1> window(windowRings, edgeSlots, rowSize, lanes);
+  Channel* const columnExtremes = windowRings + (running ? std::size_t(edgeSlots + 1) * rowSize : 0);
+  bool nanIn[2 * kMaxWindowRadius + 1] = {};
+  int nanRows = 0, top = nextEdge;
   for (int d = firstDilated; d < endDilated; ++d) {
-    for (const int last = std::min(H - 1, d + rd); nextEdge <= last; ++nextEdge)
-      edgeRow<Pixel>(src, nextEdge, W, H, edgeAt(nextEdge), lanes);
-    morphologyRow<Channel, true>(edgeAt, d, W, H, rd, dilatedAt(d), lanes);
+    // Rows leave before their ring slots take new ones.
+    for (; running && top < d - rd; ++top) window.pop(), nanRows -= nanIn[top % edgeSlots];
+    for (const int last = std::min(H - 1, d + rd); nextEdge <= last; ++nextEdge) {
+      Channel* const e = edgeAt(nextEdge);
+      edgeRow<Pixel>(src, nextEdge, W, H, e, lanes);
+      if (!running) continue;
+      nanRows += nanIn[nextEdge % edgeSlots] = holdsNaN(e, rowSize);
+      window.push(e);
+    }
+    if (running && nanRows == 0) {
+      window.extremes(columnExtremes);
+      acrossRow<Channel, true>(columnExtremes, dilatedAt(d), W, rd, lanes);
+    } else {
+      morphologyRow<Channel, true>(edgeAt, d, W, H, rd, dilatedAt(d), lanes);
+    }
     // Erosion row d - re has all its dilated rows now.
     if (d - re >= band.first) morphologyRow<Channel, false>(dilatedAt, d - re, W, H, re, dst.at(0, d - re), lanes);
   }

@@ -25,13 +25,15 @@ using Ch = typename Depth<Pixel>::Channel;
 
 // Levels close together so that similarity is a coin toss at small thresholds,
 // a few far ones, and in float values outside [0, 1], NaN and infinities.
+// `finite` false leaves those out: an infinity spoils its neighbours' edge
+// measure with NaN, and a NaN-free closing takes other routes.
 template <class Pixel>
-Image randomImage(int width, int height, unsigned seed) {
+Image randomImage(int width, int height, unsigned seed, bool finite = false) {
   std::mt19937 rng(seed);
   auto channel = [&]() -> Ch<Pixel> {
     const int level = 100 + static_cast<int>(rng() % 9) + (rng() % 17 == 0 ? 120 : 0);
     if constexpr (Depth<Pixel>::isFloat) {
-      switch (rng() % 64) {
+      switch (finite ? 5 : rng() % 64) {
         case 0: return std::numeric_limits<float>::quiet_NaN();
         case 1: return std::numeric_limits<float>::infinity();
         case 2: return -std::numeric_limits<float>::infinity();
@@ -149,14 +151,14 @@ constexpr Size kSizes[] = {{1, 1}, {2, 1}, {1, 3}, {2, 2}, {3, 3}, {4, 2},   {7,
                            {9, 4}, {12, 7}, {16, 3}, {21, 13}, {33, 9}, {270, 4}};
 
 template <class Pixel>
-void checkEdgePasses() {
+void checkEdgePasses(bool finite = false) {
   unsigned seed = 1;
   for (const Size size : kSizes)
     for (int dilation = 1; dilation <= br::kMaxWindowRadius; ++dilation)
       for (int workers : {1, 3, 7}) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " dilation " << dilation << ", "
                                           << workers << " bands");
-        const Image in = randomImage<Pixel>(size.width, size.height, seed++);
+        const Image in = randomImage<Pixel>(size.width, size.height, seed++, finite);
         const auto want = edgePasses<Pixel, Route::reference>(in, dilation, workers);
         for (const auto& got : {edgePasses<Pixel, Route::onePerChannel>(in, dilation, workers),
                                 edgePasses<Pixel, Route::lanes>(in, dilation, workers)}) {
@@ -173,6 +175,7 @@ void checkEdgePasses() {
 TEST(BandingReducerPasses, EdgeImageAndClosingMatchTheReferenceAt8Bits) { checkEdgePasses<PF_Pixel8>(); }
 TEST(BandingReducerPasses, EdgeImageAndClosingMatchTheReferenceAt16Bits) { checkEdgePasses<PF_Pixel16>(); }
 TEST(BandingReducerPasses, EdgeImageAndClosingMatchTheReferenceInFloat) { checkEdgePasses<PF_PixelFloat>(); }
+TEST(BandingReducerPasses, EdgeImageAndClosingMatchTheReferenceInFiniteFloat) { checkEdgePasses<PF_PixelFloat>(true); }
 
 // The smoothing pass over the reference closing, dither included: both routes
 // start from the same generator state and must write the same bits.
