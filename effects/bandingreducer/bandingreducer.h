@@ -41,6 +41,30 @@ std::int32_t smoothingTask(WorkerJob* job) noexcept {
   return 0;
 }
 
+// The closing reduced to what the smoothing asks of it: one byte per pixel,
+// 1 where the closed edge image protects the pixel. A quarter of the memory of
+// the image at 8 bits and a sixteenth in float, which would otherwise be
+// mapped afresh every frame.
+template <class Pixel>
+std::int32_t protectionTask(WorkerJob* job) noexcept {
+  using Channel = typename Depth<Pixel>::Channel;
+  const auto& p = *static_cast<const BandingReducerParams*>(job->params);
+  struct Map {
+    std::uint8_t* map;
+    std::ptrdiff_t stride;
+    int width;
+    typename SmoothingSettings<Pixel>::Value limit;
+    void closed(int y, const Channel* row) {
+      std::uint8_t* m = map + y * stride;
+      for (int x = 0; x < width; ++x) m[x] = protectedBy(row + 4 * std::ptrdiff_t(x), limit);
+    }
+    void fullyProtected(int y) { std::fill_n(map + y * stride, width, std::uint8_t{1}); }
+  } sink{static_cast<std::uint8_t*>(job->destination), job->destinationStride, job->width,
+         scaled<Pixel>(within(p.threshold, 0.0, 100.0))};
+  closeRows<Pixel, true>(*job, sink);
+  return 0;
+}
+
 // The dilation reaches `expansion` + 1 and the erosion 1, so the protected
 // area grows by `expansion` pixels; at 0 the pair is a closing with a 3 x 3 square.
 inline int dilationRadius(const BandingReducerParams& p) { return within(p.expansion, 0, 4) + 1; }
@@ -69,12 +93,11 @@ struct BandingReducer {
     const Extent extent = processedExtent(*input, *output);
     if (extent.empty()) return PF_Err_NONE;
 
-    // The closed edge image, for this frame only. Without it the output stays
-    // the copied input.
-    const std::size_t channels = 4 * std::size_t(extent.width) * std::size_t(extent.height);
-    const std::unique_ptr<Channel[]> edges(new (std::nothrow) Channel[channels]);
-    if (!edges) return PF_Err_OUT_OF_MEMORY;
-    const auto scratchStride = static_cast<std::int32_t>(4 * extent.width);
+    // Which pixels the closed edge image protects, for this frame only.
+    // Without it the output stays the copied input.
+    const std::size_t pixels = std::size_t(extent.width) * std::size_t(extent.height);
+    const std::unique_ptr<std::uint8_t[]> protection(new (std::nothrow) std::uint8_t[pixels]);
+    if (!protection) return PF_Err_OUT_OF_MEMORY;
     const auto strideOf = [](const PF_EffectWorld* w) { return static_cast<std::int32_t>(w->rowbytes / A_long{sizeof(Channel)}); };
 
     WorkerJob job;
@@ -83,7 +106,7 @@ struct BandingReducer {
     job.height = extent.height;
 
     job.source = input->data, job.sourceStride = strideOf(input);
-    job.destination = edges.get(), job.destinationStride = scratchStride;
+    job.destination = protection.get(), job.destinationStride = extent.width;
     job.windowRadius = dilationRadius(*p);
     // The closing's row rings, one set per worker, had here so that a frame
     // without them fails as a frame without the edge image does.
@@ -92,11 +115,11 @@ struct BandingReducer {
     const std::unique_ptr<Channel[]> rings(new (std::nothrow) Channel[std::size_t(workers) * ringChannels]);
     if (!rings) return PF_Err_OUT_OF_MEMORY;
     job.mask = rings.get(), job.maskStride = workers;
-    LaunchWorkerJob(&closingTask<Pixel>, &job);
+    LaunchWorkerJob(&protectionTask<Pixel>, &job);
 
     job.source = input->data, job.sourceStride = strideOf(input);
     job.destination = output->data, job.destinationStride = strideOf(output);
-    job.mask = edges.get(), job.maskStride = scratchStride;
+    job.mask = protection.get(), job.maskStride = extent.width;
     LaunchWorkerJob(&smoothingTask<Pixel>, &job);
     return PF_Err_NONE;
   }

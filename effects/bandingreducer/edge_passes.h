@@ -184,59 +184,63 @@ constexpr int kRunningFromRadius = 2;
 
 // Channels of one worker's rings for the closing below, in rows of `width`
 // pixels: the latest 2r + 1 edge rows and the latest 3 dilated rows, and for
-// running extremes their window's 2r + 2 rows and one row of column extremes.
+// running extremes their window's 2r + 2 rows and one row of column extremes;
+// and the closed row being handed on.
 inline std::size_t closingRingChannels(int windowRadius, int width) {
   const int rd = std::clamp(windowRadius, 0, kMaxWindowRadius);
   const std::size_t row = 4 * std::size_t(width < 0 ? 0 : width);
-  std::size_t channels = std::size_t(2 * rd + 1 + 2 * kErosionRadius + 1) * row;
+  std::size_t channels = std::size_t(2 * rd + 1 + 2 * kErosionRadius + 1 + 1) * row;
   if (rd >= kRunningFromRadius) channels += rowWindowChannels(2 * rd + 1, row) + row;
   return channels;
 }
 
 // The edge image's closing (dilation by windowRadius, then erosion) for this
-// worker's rows of the destination, straight from the source. The edge and
-// dilated rows it needs live in two small rings, which stay in cache and,
-// unlike two more whole images, cost no fresh memory pages each frame. The
-// rows a band needs from its neighbours' bands are computed again here rather
-// than waited for.
+// worker's rows, straight from the source, each closed row handed to
+// sink.closed(y, row). The edge and dilated rows it needs live in small rings,
+// which stay in cache and, unlike two more whole images, cost no fresh memory
+// pages each frame. The rows a band needs from its neighbours' bands are
+// computed again here rather than waited for.
 //
 // The rings come from the caller, one set per worker: job->mask points at
 // job->maskStride sets of closingRingChannels() channels (the closing reads no
 // mask), so that a render that cannot have them says so before any work.
 // A worker beyond those sets takes rings of its own; without memory for them
-// its rows come out fully protected, so that they keep the copied input.
-template <class Pixel, bool Lanes = true>
-std::int32_t closingTask(WorkerJob* job) noexcept {
-  using D = Depth<Pixel>;
-  using Channel = typename D::Channel;
+// its rows go to sink.fullyProtected(y), so that they keep the copied input.
+template <class Pixel, bool Lanes, class Sink>
+void closeRows(const WorkerJob& job, Sink& sink) {
+  using Channel = typename Depth<Pixel>::Channel;
   const bool lanes = Lanes && lanesUsable();
-  const auto src = sourceOf<Channel>(*job);
-  const auto dst = destinationOf<Channel>(*job);
-  const int W = job->width, H = job->height;
-  const int rd = std::clamp(job->windowRadius, 0, kMaxWindowRadius), re = kErosionRadius;
-  const Band band = bandOf(*job);
-  if (band.empty() || W <= 0) return 0;
+  const auto src = sourceOf<Channel>(job);
+  const int W = job.width, H = job.height;
+  const int rd = std::clamp(job.windowRadius, 0, kMaxWindowRadius), re = kErosionRadius;
+  const Band band = bandOf(job);
+  if (band.empty() || W <= 0) return;
   const std::size_t rowSize = 4 * std::size_t(W);
   const int edgeSlots = 2 * rd + 1, dilatedSlots = 2 * re + 1;
   const std::size_t ringChannels = closingRingChannels(rd, W);
   std::unique_ptr<Channel[]> own;
   Channel* rings = nullptr;
-  if (job->mask != nullptr && job->workerIndex >= 0 && job->workerIndex < job->maskStride)
-    rings = static_cast<Channel*>(const_cast<void*>(job->mask)) + std::size_t(job->workerIndex) * ringChannels;
+  if (job.mask != nullptr && job.workerIndex >= 0 && job.workerIndex < job.maskStride)
+    rings = static_cast<Channel*>(const_cast<void*>(job.mask)) + std::size_t(job.workerIndex) * ringChannels;
   else
     own.reset(new (std::nothrow) Channel[ringChannels]), rings = own.get();
   if (!rings) {
-    for (int y = band.first; y < band.end; ++y) std::fill_n(dst.at(0, y), rowSize, D::max);
-    return 0;
+    for (int y = band.first; y < band.end; ++y) sink.fullyProtected(y);
+    return;
   }
   const auto edgeAt = [&](int v) { return rings + std::size_t(v % edgeSlots) * rowSize; };
   const auto dilatedAt = [&](int v) { return rings + std::size_t(edgeSlots + v % dilatedSlots) * rowSize; };
+  Channel* const closed = rings + std::size_t(edgeSlots + dilatedSlots) * rowSize;
+  const auto close = [&](int y) {
+    morphologyRow<Channel, false>(dilatedAt, y, W, H, re, closed, lanes);
+    sink.closed(y, static_cast<const Channel*>(closed));
+  };
   const int firstDilated = std::max(0, band.first - re), endDilated = std::min(H, band.end + re);
   int nextEdge = std::max(0, firstDilated - rd);
   // Running extremes for wide windows, except over rows with NaN, whose
   // place in the fold decides what comes out.
   const bool running = rd >= kRunningFromRadius;
-  Channel* const windowRings = rings + std::size_t(edgeSlots + dilatedSlots) * rowSize;
+  Channel* const windowRings = closed + rowSize;
   RowWindow<Channel, true, 2 * kMaxWindowRadius + 1> window(windowRings, edgeSlots, rowSize, lanes);
   Channel* const columnExtremes = windowRings + (running ? std::size_t(edgeSlots + 1) * rowSize : 0);
   bool nanIn[2 * kMaxWindowRadius + 1] = {};
@@ -258,11 +262,24 @@ std::int32_t closingTask(WorkerJob* job) noexcept {
       morphologyRow<Channel, true>(edgeAt, d, W, H, rd, dilatedAt(d), lanes);
     }
     // Erosion row d - re has all its dilated rows now.
-    if (d - re >= band.first) morphologyRow<Channel, false>(dilatedAt, d - re, W, H, re, dst.at(0, d - re), lanes);
+    if (d - re >= band.first) close(d - re);
   }
   // The last rows of the image, whose windows end at its bottom.
-  for (int y = std::max(band.first, endDilated - re); y < band.end; ++y)
-    morphologyRow<Channel, false>(dilatedAt, y, W, H, re, dst.at(0, y), lanes);
+  for (int y = std::max(band.first, endDilated - re); y < band.end; ++y) close(y);
+}
+
+// The closed edge image itself, into the destination, for a look at it.
+template <class Pixel, bool Lanes = true>
+std::int32_t closingTask(WorkerJob* job) noexcept {
+  using D = Depth<Pixel>;
+  using Channel = typename D::Channel;
+  struct Image {
+    Plane<Channel> dst;
+    std::size_t rowSize;
+    void closed(int y, const Channel* row) { std::copy_n(row, rowSize, dst.at(0, y)); }
+    void fullyProtected(int y) { std::fill_n(dst.at(0, y), rowSize, D::max); }
+  } sink{destinationOf<Channel>(*job), 4 * std::size_t(job->width < 0 ? 0 : job->width)};
+  closeRows<Pixel, Lanes>(*job, sink);
   return 0;
 }
 

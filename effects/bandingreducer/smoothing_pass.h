@@ -3,6 +3,7 @@
 // to the sums before the division (the dither).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,13 @@ typename Depth<Pixel>::Channel meanOf(Sum sum, int count) {
   }
 }
 
+// Whether the closed edge image's channels e[1 … 3] protect their pixel from
+// the smoothing (NaN in the first channel does not, further on it is passed over).
+template <class Channel, class Value>
+bool protectedBy(const Channel* e, Value limit) {
+  return std::max({e[1], e[2], e[3]}) > limit;
+}
+
 // Adds the dither to the sums of one unprotected pixel and writes its means.
 // l is the number of disc taps inside the image, L the similar ones among them.
 template <class Pixel, class Generator>
@@ -85,7 +93,8 @@ void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s, bool la
   constexpr int kLanes = LaneSums<Pixel>::kLanes;
   const auto src = sourceOf<Channel>(job);
   const auto dst = destinationOf<Channel>(job);
-  const auto mask = maskOf<Channel>(job);
+  // job.mask: one byte per pixel, non-zero where protected.
+  const auto* protection = static_cast<const std::uint8_t*>(job.mask);
   const int W = job.width, H = job.height, b = s.radius;
   const Value A = s.limit;
   WorkerGenerator<D::bits> random;
@@ -100,10 +109,7 @@ void smoothBand(const WorkerJob& job, const SmoothingSettings<Pixel>& s, bool la
     if constexpr (D::isFloat) return std::abs(static_cast<double>(n) - static_cast<double>(p)) <= A;
     else return std::abs(int{n} - int{p}) <= A;
   };
-  auto isProtected = [&](int x, int y) {
-    const Channel* e = mask.at(x, y);
-    return std::max({e[1], e[2], e[3]}) > A;
-  };
+  auto isProtected = [&](int x, int y) { return protection[std::ptrdiff_t(y) * job.maskStride + x] != 0; };
   const Band band = bandOf(job);
   DiscRing<Channel> ring;
   // Lanes cover x … x + kLanes - 1 with x >= reach[b] and x + kLanes - 1 + reach[b] < W.

@@ -185,7 +185,11 @@ Image smoothed(const Image& in, const Scratch<Pixel>& mask, const br::SmoothingS
   Image out = in;
   const auto stride = static_cast<int>(in.rowBytes() / sizeof(Ch<Pixel>));
   WorkerJob job = jobOver<Pixel>(in.rowData(0), stride, out.rowData(0), stride, in.width(), in.height());
-  job.mask = mask.data(), job.maskStride = 4 * in.width();
+  // The reference reads the closed edge image, the pass the plug-in's map of it.
+  std::vector<std::uint8_t> map(std::size_t(in.width()) * in.height());
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = br::protectedBy(mask.data() + 4 * i, s.limit);
+  if (route == 0) job.mask = mask.data(), job.maskStride = 4 * in.width();
+  else job.mask = map.data(), job.maskStride = in.width();
   br::SharedGenerator<Depth<Pixel>::bits>::state = br::kXorShiftStart;
   inBands(job, workers, [&](WorkerJob& j) {
     if (route == 0) br::reference::smoothBand<Pixel>(j, s);

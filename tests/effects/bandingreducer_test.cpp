@@ -470,9 +470,10 @@ TEST(BandingReducer, RendersAtTheSameDepthMayRunAtOnce) {
 
 // ---- scratch images --------------------------------------------------------------
 
-// The edge image, and the closing's row rings (3 edge rows at the default
-// expansion, 3 dilated rows, one set per worker), are had before the passes:
-// a frame without either is reported and keeps the copied input.
+// The map of protected pixels, and the closing's row rings (3 edge rows at the
+// default expansion, 3 dilated rows and the closed row, one set per worker),
+// are had before the passes: a frame without either is reported and keeps the
+// copied input.
 TEST(BandingReducer, ScratchThatCannotBeHadLeavesTheCopiedInput) {
 #if defined(_WIN32)
   GTEST_SKIP() << "a Windows plug-in allocates through its own runtime, out of this program's reach";
@@ -482,8 +483,8 @@ TEST(BandingReducer, ScratchThatCannotBeHadLeavesTheCopiedInput) {
     const char* what;
     std::size_t bytes;
   } cases[] = {
-      {"edge image", std::size_t{4} * W * H * sizeof(A_u_short)},
-      {"row rings", std::size_t(qz::platform::logicalProcessors()) * 6 * 4 * W * sizeof(A_u_short)},
+      {"protection map", std::size_t{W} * H},
+      {"row rings", std::size_t(qz::platform::logicalProcessors()) * 7 * 4 * W * sizeof(A_u_short)},
   };
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
   for (const auto& c : cases) {
