@@ -163,6 +163,19 @@ QZ_BANDING_TARGET std::ptrdiff_t keepPairLanes(const Channel* a, const Channel* 
   return i;
 }
 
+// Whether p[0 … end) holds NaN, eight floats at a time; *done is where the
+// caller takes over.
+QZ_BANDING_TARGET inline bool nanLanes(const float* p, std::ptrdiff_t end, std::ptrdiff_t* done) {
+  __m256 any = _mm256_setzero_ps();
+  std::ptrdiff_t i = 0;
+  for (; i + 8 <= end; i += 8) {
+    const __m256 v = _mm256_loadu_ps(p + i);
+    any = _mm256_or_ps(any, _mm256_cmp_ps(v, v, _CMP_UNORD_Q));
+  }
+  *done = i;
+  return _mm256_movemask_ps(any) != 0;
+}
+
 // o[i] = the fold of keep over c[i - 4r], c[i - 4r + 4], …, c[i + 4r], left to right.
 template <class Channel, bool Dilate>
 QZ_BANDING_TARGET std::ptrdiff_t keepAcrossLanes(const Channel* c, Channel* o, int r, std::ptrdiff_t begin,
@@ -188,6 +201,10 @@ std::ptrdiff_t sobelLanes(const typename Depth<Pixel>::Channel*, const typename 
 template <class Channel, bool Dilate>
 std::ptrdiff_t keepRowLanes(Channel*, const Channel*, std::ptrdiff_t) {
   return 0;
+}
+inline bool nanLanes(const float*, std::ptrdiff_t, std::ptrdiff_t* done) {
+  *done = 0;
+  return false;
 }
 template <class Channel, bool Dilate>
 std::ptrdiff_t keepPairLanes(const Channel*, const Channel*, Channel*, std::ptrdiff_t) {

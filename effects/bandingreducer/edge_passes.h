@@ -252,7 +252,7 @@ void closeRows(const WorkerJob& job, Sink& sink) {
       Channel* const e = edgeAt(nextEdge);
       edgeRow<Pixel>(src, nextEdge, W, H, e, lanes);
       if (!running) continue;
-      nanRows += nanIn[nextEdge % edgeSlots] = holdsNaN(e, rowSize);
+      nanRows += nanIn[nextEdge % edgeSlots] = holdsNaN(e, rowSize, lanes);
       window.push(e);
     }
     if (running && nanRows == 0) {

@@ -32,13 +32,14 @@ void keepPair(const Channel* a, const Channel* b, Channel* out, std::ptrdiff_t n
 }
 
 template <class Channel>
-bool holdsNaN(const Channel* row, std::size_t n) {
+bool holdsNaN(const Channel* row, std::size_t n, bool lanes) {
   if constexpr (std::is_floating_point_v<Channel>) {
-    bool nan = false;
-    for (std::size_t i = 0; i < n; ++i) nan |= row[i] != row[i];
+    std::ptrdiff_t i = 0;
+    bool nan = lanes && nanLanes(row, std::ptrdiff_t(n), &i);
+    for (; std::size_t(i) < n; ++i) nan |= row[i] != row[i];
     return nan;
   } else {
-    (void)row, (void)n;
+    (void)row, (void)n, (void)lanes;
     return false;
   }
 }
