@@ -87,10 +87,18 @@ QZ_BLUR_512 inline __m256i rounded(__m512d q) {
 
 // Eight window sums (4 x 32 bits each) into eight pixels: alpha times the scale,
 // colour times the reciprocal of the summed alpha (0 where that is 0).
-QZ_BLUR_512 inline __m256i pixels8(__m512i v0, __m512i v1, __m512d scale) {
+// Where a whole run of pixels sums the same alpha, as inside any opaque area,
+// the reciprocals of the last eight are used again instead of dividing anew.
+struct Reciprocals {
+  __m512d a, r;
+};
+QZ_BLUR_512 inline __m256i pixels8(__m512i v0, __m512i v1, __m512d scale, Reciprocals& last) {
   const __m512d a = channel<0>(v0, v1);
-  const __mmask8 some = _mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NEQ_UQ);
-  const __m512d r = _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), a);
+  if (_mm512_cmp_pd_mask(a, last.a, _CMP_EQ_OQ) != kAll8) {
+    const __mmask8 some = _mm512_cmp_pd_mask(a, _mm512_setzero_pd(), _CMP_NEQ_UQ);
+    last = {a, _mm512_maskz_div_pd(some, _mm512_set1_pd(1.0), a)};
+  }
+  const __m512d r = last.r;
   const __m256i alpha = rounded(_mm512_mul_pd(a, scale));
   const __m256i red = _mm256_slli_epi32(rounded(_mm512_mul_pd(channel<1>(v0, v1), r)), 8);
   const __m256i green = _mm256_slli_epi32(rounded(_mm512_mul_pd(channel<2>(v0, v1), r)), 16);
@@ -120,10 +128,11 @@ QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8
   __m128i s = _mm_setzero_si128();
   for (long k = -n; k <= n; ++k) s = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * k)));
   __m512i S = _mm512_maskz_broadcast_i32x4(kAll16, s);
+  Reciprocals last = {_mm512_set1_pd(0.0), _mm512_setzero_pd()};
   long x = 0;
   for (; x + 8 <= width; x += 8) {
     const __m512i v0 = windows4(sums, x, n, S, kAll16), v1 = windows4(sums, x + 4, n, S, kAll16);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), pixels8(v0, v1, scale));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), pixels8(v0, v1, scale, last));
   }
   if (x < width) {
     // The last pixels: nothing read or written past the row.
@@ -132,7 +141,7 @@ QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8
       return static_cast<__mmask16>(pixels >= 4 ? 0xFFFF : pixels <= 0 ? 0 : (1u << (4 * pixels)) - 1);
     };
     const __m512i v0 = windows4(sums, x, n, S, lanes(left)), v1 = windows4(sums, x + 4, n, S, lanes(left - 4));
-    _mm256_mask_storeu_epi32(px + x, static_cast<__mmask8>((1u << left) - 1), pixels8(v0, v1, scale));
+    _mm256_mask_storeu_epi32(px + x, static_cast<__mmask8>((1u << left) - 1), pixels8(v0, v1, scale, last));
   }
 }
 
