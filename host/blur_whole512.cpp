@@ -2,8 +2,9 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace qz::host::blur {
 
@@ -106,13 +107,13 @@ QZ_BLUR_512 inline __m256i pixels8(__m512i v0, __m512i v1, __m512d scale, Recipr
   return _mm256_or_si256(_mm256_or_si256(alpha, red), _mm256_or_si256(green, blue));
 }
 
-// The window sums of the four pixels from x on, the running sum S (the sum of
-// pixel x, in each of the four slots) moved on past them. A prefix sum across
-// the slots replaces the chain of additions from pixel to pixel; in 32-bit
-// whole numbers either way gives the same sums.
-QZ_BLUR_512 inline __m512i windows4(const std::uint32_t* sums, long x, long n, __m512i& S, __mmask16 lanes) {
-  const __m512i d = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(lanes, sums + 4 * (x + n + 1)),
-                                     _mm512_maskz_loadu_epi32(lanes, sums + 4 * (x - n)));
+// The window sums of four pixels, the running sum S (the sum of the first of
+// them, in each of the four slots) moved on past them by the columns that
+// enter and leave. A prefix sum across the slots replaces the chain of
+// additions from pixel to pixel; in 32-bit whole numbers either way gives the
+// same sums.
+QZ_BLUR_512 inline __m512i windows4(const std::uint32_t* enter, const std::uint32_t* leave, __m512i& S) {
+  const __m512i d = _mm512_sub_epi32(_mm512_loadu_si512(enter), _mm512_loadu_si512(leave));
   const __m512i zero = _mm512_setzero_si512();
   __m512i t = _mm512_maskz_alignr_epi32(kAll16, d, zero, 12);               // 0, d0, d1, d2
   t = _mm512_add_epi32(t, _mm512_maskz_alignr_epi32(kAll16, t, zero, 12));  // 0, d0, d0 + d1, d1 + d2
@@ -131,17 +132,21 @@ QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8
   Reciprocals last = {_mm512_set1_pd(0.0), _mm512_setzero_pd()};
   long x = 0;
   for (; x + 8 <= width; x += 8) {
-    const __m512i v0 = windows4(sums, x, n, S, kAll16), v1 = windows4(sums, x + 4, n, S, kAll16);
+    const std::uint32_t *enter = sums + 4 * (x + n + 1), *leave = sums + 4 * (x - n);
+    const __m512i v0 = windows4(enter, leave, S), v1 = windows4(enter + 16, leave + 16, S);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), pixels8(v0, v1, scale, last));
   }
   if (x < width) {
-    // The last pixels: nothing read or written past the row.
-    const long left = width - x;
-    const auto lanes = [](long pixels) {
-      return static_cast<__mmask16>(pixels >= 4 ? 0xFFFF : pixels <= 0 ? 0 : (1u << (4 * pixels)) - 1);
-    };
-    const __m512i v0 = windows4(sums, x, n, S, lanes(left)), v1 = windows4(sums, x + 4, n, S, lanes(left - 4));
-    _mm256_mask_storeu_epi32(px + x, static_cast<__mmask8>((1u << left) - 1), pixels8(v0, v1, scale, last));
+    // The last pixels go through buffers of eight: nothing is read or written
+    // past the row. Columns beyond it change nothing.
+    const std::size_t left = static_cast<std::size_t>(width - x);
+    alignas(64) std::uint32_t enter[32] = {}, leave[32] = {};
+    std::memcpy(enter, sums + 4 * (x + n + 1), left * 4 * sizeof(std::uint32_t));
+    std::memcpy(leave, sums + 4 * (x - n), left * 4 * sizeof(std::uint32_t));
+    const __m512i v0 = windows4(enter, leave, S), v1 = windows4(enter + 16, leave + 16, S);
+    alignas(32) PF_Pixel8 out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), pixels8(v0, v1, scale, last));
+    std::memcpy(px + x, out, left * sizeof(PF_Pixel8));
   }
 }
 
