@@ -25,7 +25,8 @@ constexpr __mmask32 kAll32 = 0xFFFFFFFFu;
 QZ_BLUR_512 inline void premultiplied8(const PF_Pixel8* p, __m512i& lo, __m512i& hi) {
   const __m512i w = _mm512_maskz_cvtepu8_epi16(kAll32, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
   // Each 128-bit lane holds two pixels; their alpha words copied over all four.
-  const __m512i alphaWords = _mm512_maskz_broadcast_i32x4(kAll16, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9));
+  const __m512i alphaWords =
+      _mm512_maskz_broadcast_i32x4(kAll16, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9));
   const __m512i by = _mm512_mask_mov_epi16(_mm512_shuffle_epi8(w, alphaWords), 0x11111111u, _mm512_set1_epi16(1));
   const __m512i q = _mm512_mullo_epi16(w, by);
   lo = _mm512_maskz_cvtepu16_epi32(kAll16, _mm512_maskz_extracti64x4_epi64(kAll8, q, 0));
@@ -75,8 +76,10 @@ void slide8(std::uint32_t* acc, const PF_Pixel8* enter, const PF_Pixel8* leave, 
 // Channel c of the eight pixels in v0 (pixels 0 ... 3) and v1 (4 ... 7), in double.
 template <int c>
 QZ_BLUR_512 inline __m512d channel(__m512i v0, __m512i v1) {
-  const __m512i index = _mm512_setr_epi32(c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c, 24 + c, 28 + c, 0, 0, 0, 0, 0, 0, 0, 0);
-  return _mm512_maskz_cvtepi32_pd(kAll8, _mm512_maskz_extracti64x4_epi64(kAll8, _mm512_permutex2var_epi32(v0, index, v1), 0));
+  const __m512i index =
+      _mm512_setr_epi32(c, 4 + c, 8 + c, 12 + c, 16 + c, 20 + c, 24 + c, 28 + c, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i picked = _mm512_permutex2var_epi32(v0, index, v1);
+  return _mm512_maskz_cvtepi32_pd(kAll8, _mm512_maskz_extracti64x4_epi64(kAll8, picked, 0));
 }
 
 // The narrower builds' last step, lane for lane: q + 0.5 truncated, then the
@@ -137,8 +140,8 @@ QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), pixels8(v0, v1, scale, last));
   }
   if (x < width) {
-    // The last pixels go through buffers of eight: nothing is read or written
-    // past the row. Columns beyond it change nothing.
+    // The last pixels go through buffers of eight, so that nothing is read or
+    // written past the row; the zeros after them feed only pixels not kept.
     const std::size_t left = static_cast<std::size_t>(width - x);
     alignas(64) std::uint32_t enter[32] = {}, leave[32] = {};
     std::memcpy(enter, sums + 4 * (x + n + 1), left * 4 * sizeof(std::uint32_t));
