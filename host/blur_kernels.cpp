@@ -1,5 +1,7 @@
 #include "host/blur_kernels.h"
 
+#include "host/blur_whole512.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -50,7 +52,15 @@ bool haveWideKernels() {
 
 const Kernels& kernels() {
 #if QZ_BLUR_WIDE
-  if (haveWideKernels() && !forceBaseline.load(std::memory_order_relaxed)) return wide::table;
+  if (haveWideKernels() && !forceBaseline.load(std::memory_order_relaxed)) {
+    // Processors with AVX-512 take its whole-number loops on top.
+    static const Kernels widest = [] {
+      Kernels k = wide::table;
+      if (haveWidestKernels()) k.whole8 = widestWhole8();
+      return k;
+    }();
+    return widest;
+  }
 #endif
   return baseline::table;
 }

@@ -257,13 +257,13 @@ TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
 
 // A box of a whole radius over 8-bit pixels is summed in whole numbers; the
 // bytes must be those of the general loops, over widths on either side of a
-// vector of four pixels, one to three lines, radii wider than the picture and
+// vector of four or eight pixels, one to three lines, radii wider than the picture and
 // windows near the largest the whole numbers take (255 x 255 x 33025).
 TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
   struct Size {
     int w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {8, 9}, {9, 40}, {33, 5}, {70, 66}, {181, 183}};
+  const Size sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {8, 9}, {9, 40}, {15, 4}, {23, 6}, {33, 5}, {70, 66}, {181, 183}};
   unsigned seed = 40;
   for (const Size z : sizes)
     for (double r : {1.0, 2.0, 3.0, 7.0, 30.0, 90.0, 400.0}) {
