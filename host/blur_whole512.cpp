@@ -147,8 +147,8 @@ QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8
     std::memcpy(enter, sums + 4 * (x + n + 1), left * 4 * sizeof(std::uint32_t));
     std::memcpy(leave, sums + 4 * (x - n), left * 4 * sizeof(std::uint32_t));
     const __m512i v0 = windows4(enter, leave, S), v1 = windows4(enter + 16, leave + 16, S);
-    alignas(32) PF_Pixel8 out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), pixels8(v0, v1, scale, last));
+    PF_Pixel8 out[8];  // stored unaligned: Windows builds keep the stack at 16 bytes
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels8(v0, v1, scale, last));
     std::memcpy(px + x, out, left * sizeof(PF_Pixel8));
   }
 }
