@@ -534,6 +534,27 @@ void checkDeepFastPath() {
 TEST(NoiseCutFast, WordPathGivesTheExactPathsBytes) { checkDeepFastPath<PF_Pixel16>(); }
 TEST(NoiseCutFast, FloatPathGivesTheExactPathsBits) { checkDeepFastPath<PF_PixelFloat>(); }
 
+// On ordinary footage (a gentle ramp with a few levels of noise, as in the
+// benchmarks) the bound is tight enough that the exact arithmetic stays rare.
+TEST(NoiseCutFast, FloatPathRarelyFallsBackOnOrdinaryFootage) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  const int width = 200, height = 40;
+  const Image in = makeImage<PF_PixelFloat>(width, height, [&](int x, int y) {
+    auto level = [&](int base) { return static_cast<float>(base + noise(rng)) / 255.0f; };
+    return PF_PixelFloat{1, level(90 + 40 * x / width), level(120 + 30 * y / height), level(150 - 25 * (x + y) / (width + height))};
+  });
+  for (const Settings& s : {kDefaults, Settings{5.0, 2.0, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << s.radius);
+    noisecut::DeepTally tally;
+    EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {1, &tally}), 0);
+    EXPECT_LT(tally.exact * 100, tally.vector + tally.exact);
+    std::cout << "[ share ] " << tally.exact << " of " << tally.vector + tally.exact
+              << " vector-path pixels recomputed exactly\n";
+  }
+}
+
 TEST(NoiseCutFast, FloatPathKeepsNonFiniteValuesExact) {
   if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
   const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 3e38f, -3e38f, 1e-40f, -0.0f};
