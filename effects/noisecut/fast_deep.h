@@ -99,10 +99,11 @@ QZ_FAST8_TARGET [[gnu::always_inline]] inline void deepSums(const float* const* 
       } else if constexpr (Word) {
         // Levels are whole numbers, so |d| is exact and indexes the table.
         const __m256i d = _mm256_cvttps_epi32(_mm256_and_ps(_mm256_sub_ps(centre, other), absMask));
-        // The masked form: the plain one leaves its source undefined, which draws false warnings.
-        const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-        range[0] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_castsi256_si128(d), all, 8);
-        range[1] = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, _mm256_extracti128_si256(d, 1), all, 8);
+        // Eight scalar loads outrun two gathers on processors whose gathers are slow.
+        alignas(32) std::int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), d);
+        range[0] = _mm256_set_pd(table[at[3]], table[at[2]], table[at[1]], table[at[0]]);
+        range[1] = _mm256_set_pd(table[at[7]], table[at[6]], table[at[5]], table[at[4]]);
       } else {
         // The exact path's d and d² in single precision.
         const __m256 d = _mm256_sub_ps(centre, other);
