@@ -21,6 +21,7 @@
 
 #include "effects/noisecut/bilateral.h"
 #include "effects/noisecut/deep_exp.h"
+#include "effects/noisecut/deep_sums512.h"
 #include "effects/noisecut/fast8.h"
 
 namespace qz::noisecut {
@@ -34,10 +35,12 @@ struct DeepTally {
   std::int64_t vector = 0, exact = 0;
 };
 
-// Test hooks: `boundScale` multiplies B (1 in use); `tally` is filled if given.
+// Test hooks: `boundScale` multiplies B (1 in use); `tally` is filled if
+// given; `lanes` may keep the path to AVX2 where AVX-512 exists.
 struct DeepOptions {
   double boundScale = 1;
   DeepTally* tally = nullptr;
+  Lanes lanes = Lanes::widest;
 };
 
 // AVX2 and FMA, rounding to nearest, and neither flush-to-zero nor
@@ -126,73 +129,119 @@ QZ_FAST8_TARGET [[gnu::always_inline]] inline void deepSums(const float* const* 
   }
 }
 
-// The eight pixels x … x + 7 of row y, while their windows fit sideways;
-// returns the first x not done. `Word` true: 16-bit, exact lanes; false:
+// Writes the eight pixels x … x + 7 from their sums (lanes 0-3 in [c][0],
+// 4-7 in [c][1]). `Word` true: 16 bits, the exact path's rounding; false:
 // float, decided against the bound with `exact(x)` behind it.
+template <bool Word, class Target, class Exact>
+QZ_FAST8_TARGET [[gnu::always_inline]] inline void deepStore(const __m256d wSum[3][2], const __m256d vSum[3][2],
+                                                             const __m256i magnitude[3], __m256d perMagnitude,
+                                                             Target* target, int x, const Exact& exact,
+                                                             DeepTally& tally) {
+  if constexpr (Word) {
+    alignas(32) std::int32_t level[3][8];
+    for (int c = 0; c < 3; ++c)
+      for (int h = 0; h < 2; ++h) {
+        const __m128i v =
+            _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(vSum[c][h], wSum[c][h]), _mm256_set1_pd(0.5)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(level[c] + 4 * h), _mm_min_epi32(v, _mm_set1_epi32(PF_MAX_CHAN16)));
+      }
+    for (int j = 0; j < 8; ++j) {
+      Target& t = target[x + j];
+      t.red = static_cast<A_u_short>(level[0][j]);
+      t.green = static_cast<A_u_short>(level[1][j]);
+      t.blue = static_cast<A_u_short>(level[2][j]);
+    }
+    tally.vector += 8;
+  } else {
+    alignas(32) float value[3][8];
+    __m256i sure = _mm256_set1_epi32(-1);
+    for (int c = 0; c < 3; ++c) {
+      const __m256 m = _mm256_castsi256_ps(magnitude[c]);
+      const __m256d mh[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(m)), _mm256_cvtps_pd(_mm256_extractf128_ps(m, 1))};
+      __m128 lo[2], hi[2];
+      for (int h = 0; h < 2; ++h) {
+        const __m256d q = _mm256_div_pd(vSum[c][h], wSum[c][h]);
+        const __m256d bound = _mm256_mul_pd(mh[h], perMagnitude);
+        lo[h] = _mm256_cvtpd_ps(_mm256_sub_pd(q, bound));
+        hi[h] = _mm256_cvtpd_ps(_mm256_add_pd(q, bound));
+      }
+      const __m256 low = _mm256_set_m128(lo[1], lo[0]), high = _mm256_set_m128(hi[1], hi[0]);
+      // The same bits (so -0 and +0 differ) and not NaN.
+      sure = _mm256_and_si256(sure, _mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)));
+      sure = _mm256_and_si256(sure, _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
+      _mm256_store_ps(value[c], low);
+    }
+    const unsigned lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(sure)));
+    for (int j = 0; j < 8; ++j) {
+      if (lanes & (1u << j)) {
+        Target& t = target[x + j];
+        t.red = value[0][j], t.green = value[1][j], t.blue = value[2][j];
+        ++tally.vector;
+      } else {
+        exact(x + j);
+        ++tally.exact;
+      }
+    }
+  }
+}
+
+// What a row of the fast path needs besides its target.
+struct DeepRowSetup {
+  const double* spatial;
+  const double* table;  // 16 bits: the exact path's range weights
+  double kr;            // float: the range spread factor
+  double boundScale;
+};
+
+// Row y from x on, eight pixels at a time while their windows fit sideways;
+// returns the first x not done.
 template <int R, bool Word, class Target, class Exact>
-QZ_FAST8_TARGET int deepRow(const FloatRows& input, const double* spatial, const double* table, double kr,
-                            double boundScale, Target* target, int width, int height, int y, int x,
-                            const Exact& exact, DeepTally& tally) {
+QZ_FAST8_TARGET int deepRow(const FloatRows& input, const DeepRowSetup& setup, Target* target, int width,
+                            int height, int y, int x, const Exact& exact, DeepTally& tally) {
   const int dyLo = std::max(-R, -y), dyHi = std::min(R, height - 1 - y);
   const float* rows[3][2 * R + 1] = {};
   for (int c = 0; c < 3; ++c)
     for (int dy = dyLo; dy <= dyHi; ++dy) rows[c][R + dy] = input.channel(c, y + dy);
-  const __m256d exponentFactor = _mm256_set1_pd(-kr * 1.4426950408889634);  // -K_r log2 e
-  const __m256d perMagnitude = _mm256_set1_pd(kDeepBoundPerMagnitude * boundScale);
+  const __m256d exponentFactor = _mm256_set1_pd(-setup.kr * 1.4426950408889634);  // -K_r log2 e
+  const __m256d perMagnitude = _mm256_set1_pd(kDeepBoundPerMagnitude * setup.boundScale);
   for (; x + 7 + R < width; x += 8) {
-    if constexpr (Word) {
-      alignas(32) std::int32_t level[3][8];
-      for (int c = 0; c < 3; ++c) {
-        __m256d wSum[2], vSum[2];
-        __m256i unused = _mm256_setzero_si256();
-        deepSums<R, true>(rows[c], dyLo, dyHi, x, spatial, table, exponentFactor, wSum, vSum, unused);
-        for (int h = 0; h < 2; ++h) {
-          const __m128i v =
-              _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(vSum[h], wSum[h]), _mm256_set1_pd(0.5)));
-          _mm_store_si128(reinterpret_cast<__m128i*>(level[c] + 4 * h), _mm_min_epi32(v, _mm_set1_epi32(PF_MAX_CHAN16)));
-        }
-      }
-      for (int j = 0; j < 8; ++j) {
-        Target& t = target[x + j];
-        t.red = static_cast<A_u_short>(level[0][j]);
-        t.green = static_cast<A_u_short>(level[1][j]);
-        t.blue = static_cast<A_u_short>(level[2][j]);
-      }
-      tally.vector += 8;
-    } else {
-      alignas(32) float value[3][8];
-      __m256i sure = _mm256_set1_epi32(-1);
-      for (int c = 0; c < 3; ++c) {
-        __m256d wSum[2], vSum[2];
-        __m256i magnitude = _mm256_setzero_si256();
-        deepSums<R, false>(rows[c], dyLo, dyHi, x, spatial, table, exponentFactor, wSum, vSum, magnitude);
-        const __m256 m = _mm256_castsi256_ps(magnitude);
-        const __m256d mh[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(m)), _mm256_cvtps_pd(_mm256_extractf128_ps(m, 1))};
-        __m128 lo[2], hi[2];
-        for (int h = 0; h < 2; ++h) {
-          const __m256d q = _mm256_div_pd(vSum[h], wSum[h]);
-          const __m256d bound = _mm256_mul_pd(mh[h], perMagnitude);
-          lo[h] = _mm256_cvtpd_ps(_mm256_sub_pd(q, bound));
-          hi[h] = _mm256_cvtpd_ps(_mm256_add_pd(q, bound));
-        }
-        const __m256 low = _mm256_set_m128(lo[1], lo[0]), high = _mm256_set_m128(hi[1], hi[0]);
-        // The same bits (so -0 and +0 differ) and not NaN.
-        sure = _mm256_and_si256(sure, _mm256_cmpeq_epi32(_mm256_castps_si256(low), _mm256_castps_si256(high)));
-        sure = _mm256_and_si256(sure, _mm256_castps_si256(_mm256_cmp_ps(low, low, _CMP_ORD_Q)));
-        _mm256_store_ps(value[c], low);
-      }
-      const unsigned lanes = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(sure)));
-      for (int j = 0; j < 8; ++j) {
-        if (lanes & (1u << j)) {
-          Target& t = target[x + j];
-          t.red = value[0][j], t.green = value[1][j], t.blue = value[2][j];
-          ++tally.vector;
-        } else {
-          exact(x + j);
-          ++tally.exact;
-        }
-      }
+    __m256d wSum[3][2], vSum[3][2];
+    __m256i magnitude[3];
+    for (int c = 0; c < 3; ++c) {
+      magnitude[c] = _mm256_setzero_si256();
+      deepSums<R, Word>(rows[c], dyLo, dyHi, x, setup.spatial, setup.table, exponentFactor, wSum[c], vSum[c],
+                        magnitude[c]);
     }
+    deepStore<Word>(wSum, vSum, magnitude, perMagnitude, target, x, exact, tally);
+  }
+  return x;
+}
+
+// `deepRow` with the sums in AVX-512 vectors; the same results.
+template <int R, bool Word, class Target, class Exact>
+QZ_FAST8_512 int deepRow512(const FloatRows& input, const DeepRowSetup& setup, Target* target, int width,
+                            int height, int y, int x, const Exact& exact, DeepTally& tally) {
+  const int dyLo = std::max(-R, -y), dyHi = std::min(R, height - 1 - y);
+  const float* rows[3][2 * R + 1] = {};
+  for (int c = 0; c < 3; ++c)
+    for (int dy = dyLo; dy <= dyHi; ++dy) rows[c][R + dy] = input.channel(c, y + dy);
+  const __m512d exponentFactor = _mm512_set1_pd(-setup.kr * 1.4426950408889634);  // -K_r log2 e
+  const __m256d perMagnitude = _mm256_set1_pd(kDeepBoundPerMagnitude * setup.boundScale);
+  for (; x + 7 + R < width; x += 8) {
+    __m256d wSum[3][2], vSum[3][2];
+    __m256i magnitude[3];
+    for (int c = 0; c < 3; ++c) {
+      __m512d w, v;
+      magnitude[c] = _mm256_setzero_si256();
+      deepSums512<R, Word>(rows[c], dyLo, dyHi, x, setup.spatial, setup.table, exponentFactor, w, v, magnitude[c]);
+      // The masked forms with a source: the others leave one undefined, which draws false warnings.
+      const __m256d zero = _mm256_setzero_pd();
+      wSum[c][0] = _mm512_mask_extractf64x4_pd(zero, kDeepAll, w, 0);
+      wSum[c][1] = _mm512_mask_extractf64x4_pd(zero, kDeepAll, w, 1);
+      vSum[c][0] = _mm512_mask_extractf64x4_pd(zero, kDeepAll, v, 0);
+      vSum[c][1] = _mm512_mask_extractf64x4_pd(zero, kDeepAll, v, 1);
+    }
+    deepStore<Word>(wSum, vSum, magnitude, perMagnitude, target, x, exact, tally);
   }
   return x;
 }
@@ -201,17 +250,16 @@ template <int R, class Pixel, class Weigh>
 void fastBandDeep(const PF_EffectWorld& in, PF_EffectWorld& out, Extent extent, Band band, const Weigh& weigh,
                   FloatRows& rows, const DeepOptions& options, DeepTally& tally) {
   constexpr bool word = !Depth<Pixel>::isFloat;
-  const double* spatial = weigh.spatial.w;
-  const double* table = nullptr;
-  double kr = 0;
-  if constexpr (word) table = weigh.range.w;
-  else kr = weigh.kr;
+  DeepRowSetup setup{weigh.spatial.w, nullptr, 0, options.boundScale};
+  if constexpr (word) setup.table = weigh.range.w;
+  else setup.kr = weigh.kr;
+  const bool wide = options.lanes == Lanes::widest && avx512Usable();
   filterBand<Pixel>(in, out, extent, band, R, weigh, [&](int y, int x) {
     rows.template advanceTo<Pixel>(in, y, extent.height);
     Pixel* target = row<Pixel>(out, y);
     auto exact = [&](int px) { filterPixel(in, target[px], extent, px, y, R, weigh); };
-    return deepRow<R, word>(rows, spatial, table, kr, options.boundScale, target, extent.width, extent.height, y, x,
-                            exact, tally);
+    return wide ? deepRow512<R, word>(rows, setup, target, extent.width, extent.height, y, x, exact, tally)
+                : deepRow<R, word>(rows, setup, target, extent.width, extent.height, y, x, exact, tally);
   });
 }
 

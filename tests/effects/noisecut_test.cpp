@@ -524,7 +524,9 @@ void checkDeepFastPath() {
         Image in(size.width, size.height, depthOf<Pixel>(), size.padding);
         for (int y = 0; y < in.height(); ++y)
           for (int x = 0; x < in.width(); ++x) in.at<Pixel>(x, y) = plain.at<Pixel>(x, y);
-        EXPECT_EQ(fastAgainstExact<Pixel>(in, s, {1, &tally}), 0);
+        // The widest vectors the processor has, and the AVX2 ones.
+        for (const noisecut::Lanes lanes : {noisecut::Lanes::widest, noisecut::Lanes::eight})
+          EXPECT_EQ(fastAgainstExact<Pixel>(in, s, {1, &tally, lanes}), 0);
       }
   EXPECT_GT(tally.vector, 0);
   std::cout << "[ share ] " << tally.exact << " of " << tally.vector + tally.exact
@@ -592,9 +594,11 @@ TEST(NoiseCutFast, FloatPathNeedsItsBound) {
     const std::size_t at = (std::size_t(y / block * across + x / block) * block * block + std::size_t(y % block * block + x % block)) * 3;
     return PF_PixelFloat{1, odd[at], odd[at + 1], odd[at + 2]};
   });
-  EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {}), 0);
-  // Without the bound (only NaN still falls back), most block centres are wrong.
-  EXPECT_GT(fastAgainstExact<PF_PixelFloat>(in, s, {0.0, nullptr}), across * down / 2);
+  for (const noisecut::Lanes lanes : {noisecut::Lanes::widest, noisecut::Lanes::eight}) {
+    EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {1, nullptr, lanes}), 0);
+    // Without the bound (only NaN still falls back), most block centres are wrong.
+    EXPECT_GT(fastAgainstExact<PF_PixelFloat>(in, s, {0.0, nullptr, lanes}), across * down / 2);
+  }
 }
 
 #endif
