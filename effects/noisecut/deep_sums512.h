@@ -50,10 +50,8 @@ QZ_FAST8_512 [[gnu::always_inline]] inline void deepSums512(const float* const* 
         range = centreRange;
       } else if constexpr (Word) {
         const __m256i d = _mm256_cvttps_epi32(_mm256_and_ps(_mm256_sub_ps(centre, other), absMask));
-        alignas(32) std::int32_t at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), d);
-        range = _mm512_set_pd(table[at[7]], table[at[6]], table[at[5]], table[at[4]], table[at[3]], table[at[2]],
-                              table[at[1]], table[at[0]]);
+        // One eight-lane gather beats eight scalar loads here, where two four-lane ones did not.
+        range = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), kDeepAll, d, table, 8);
       } else {
         const __m256 d = _mm256_sub_ps(centre, other);
         range = exp2NonPositive512(_mm512_mul_pd(_mm512_maskz_cvtps_pd(kDeepAll, _mm256_mul_ps(d, d)), exponentFactor));
