@@ -536,6 +536,31 @@ void checkDeepFastPath() {
 TEST(NoiseCutFast, WordPathGivesTheExactPathsBytes) { checkDeepFastPath<PF_Pixel16>(); }
 TEST(NoiseCutFast, FloatPathGivesTheExactPathsBits) { checkDeepFastPath<PF_PixelFloat>(); }
 
+// The float bound takes the fast weight 2^x within 1.56e-12 of the true one
+// (relative) from 0 down to -1000, where it stops, and exactly 1 at the centre.
+QZ_FAST8_TARGET void fastExp2(const double x[4], double out[4]) {
+  _mm256_storeu_pd(out, noisecut::exp2NonPositive(_mm256_loadu_pd(x)));
+}
+
+TEST(NoiseCutFast, FloatWeightsKeepTheirErrorBound) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  double worst = 0;
+  for (int k = 0; k <= 400000; k += 4) {
+    double x[4], got[4];
+    for (int j = 0; j < 4; ++j) x[j] = std::max(-1000.0, -(k + j) / 400.0 - (k + j) % 7 * 1e-3);  // 0 … -1000
+    fastExp2(x, got);
+    for (int j = 0; j < 4; ++j) {
+      const long double want = std::exp2(static_cast<long double>(x[j]));
+      worst = std::max(worst, static_cast<double>(std::fabs((got[j] - want) / want)));
+    }
+  }
+  EXPECT_LT(worst, 1.56e-12);
+  const double zero[4] = {0.0, -0.0, -1e-300, -1.0}, expected[4] = {1.0, 1.0, 1.0, 0.5};
+  double got[4];
+  fastExp2(zero, got);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(got[j], expected[j]) << "at " << zero[j];
+}
+
 // On ordinary footage (a gentle ramp with a few levels of noise, as in the
 // benchmarks) the bound is tight enough that the exact arithmetic stays rare.
 TEST(NoiseCutFast, FloatPathRarelyFallsBackOnOrdinaryFootage) {
