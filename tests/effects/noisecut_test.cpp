@@ -524,7 +524,9 @@ void checkDeepFastPath() {
         Image in(size.width, size.height, depthOf<Pixel>(), size.padding);
         for (int y = 0; y < in.height(); ++y)
           for (int x = 0; x < in.width(); ++x) in.at<Pixel>(x, y) = plain.at<Pixel>(x, y);
-        EXPECT_EQ(fastAgainstExact<Pixel>(in, s, {1, &tally}), 0);
+        // The widest vectors the processor has, and the AVX2 ones.
+        for (const noisecut::Lanes lanes : {noisecut::Lanes::widest, noisecut::Lanes::eight})
+          EXPECT_EQ(fastAgainstExact<Pixel>(in, s, {1, &tally, lanes}), 0);
       }
   EXPECT_GT(tally.vector, 0);
   std::cout << "[ share ] " << tally.exact << " of " << tally.vector + tally.exact
@@ -533,6 +535,52 @@ void checkDeepFastPath() {
 
 TEST(NoiseCutFast, WordPathGivesTheExactPathsBytes) { checkDeepFastPath<PF_Pixel16>(); }
 TEST(NoiseCutFast, FloatPathGivesTheExactPathsBits) { checkDeepFastPath<PF_PixelFloat>(); }
+
+// The float bound takes the fast weight 2^x within 1.56e-12 of the true one
+// (relative) from 0 down to -1000, where it stops, and exactly 1 at the centre.
+QZ_FAST8_TARGET void fastExp2(const double x[4], double out[4]) {
+  _mm256_storeu_pd(out, noisecut::exp2NonPositive(_mm256_loadu_pd(x)));
+}
+
+TEST(NoiseCutFast, FloatWeightsKeepTheirErrorBound) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  double worst = 0;
+  for (int k = 0; k <= 400000; k += 4) {
+    double x[4], got[4];
+    for (int j = 0; j < 4; ++j) x[j] = std::max(-1000.0, -(k + j) / 400.0 - (k + j) % 7 * 1e-3);  // 0 … -1000
+    fastExp2(x, got);
+    for (int j = 0; j < 4; ++j) {
+      const long double want = std::exp2(static_cast<long double>(x[j]));
+      worst = std::max(worst, static_cast<double>(std::fabs((got[j] - want) / want)));
+    }
+  }
+  EXPECT_LT(worst, 1.56e-12);
+  const double zero[4] = {0.0, -0.0, -1e-300, -1.0}, expected[4] = {1.0, 1.0, 1.0, 0.5};
+  double got[4];
+  fastExp2(zero, got);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(got[j], expected[j]) << "at " << zero[j];
+}
+
+// On ordinary footage (a gentle ramp with a few levels of noise, as in the
+// benchmarks) the bound is tight enough that the exact arithmetic stays rare.
+TEST(NoiseCutFast, FloatPathRarelyFallsBackOnOrdinaryFootage) {
+  if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  const int width = 200, height = 40;
+  const Image in = makeImage<PF_PixelFloat>(width, height, [&](int x, int y) {
+    auto level = [&](int base) { return static_cast<float>(base + noise(rng)) / 255.0f; };
+    return PF_PixelFloat{1, level(90 + 40 * x / width), level(120 + 30 * y / height), level(150 - 25 * (x + y) / (width + height))};
+  });
+  for (const Settings& s : {kDefaults, Settings{5.0, 2.0, 4}}) {
+    SCOPED_TRACE(::testing::Message() << "radius " << s.radius);
+    noisecut::DeepTally tally;
+    EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {1, &tally}), 0);
+    EXPECT_LT(tally.exact * 100, tally.vector + tally.exact);
+    std::cout << "[ share ] " << tally.exact << " of " << tally.vector + tally.exact
+              << " vector-path pixels recomputed exactly\n";
+  }
+}
 
 TEST(NoiseCutFast, FloatPathKeepsNonFiniteValuesExact) {
   if (!noisecut::deepUsable()) GTEST_SKIP() << "no AVX2 and FMA here";
@@ -571,9 +619,11 @@ TEST(NoiseCutFast, FloatPathNeedsItsBound) {
     const std::size_t at = (std::size_t(y / block * across + x / block) * block * block + std::size_t(y % block * block + x % block)) * 3;
     return PF_PixelFloat{1, odd[at], odd[at + 1], odd[at + 2]};
   });
-  EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {}), 0);
-  // Without the bound (only NaN still falls back), most block centres are wrong.
-  EXPECT_GT(fastAgainstExact<PF_PixelFloat>(in, s, {0.0, nullptr}), across * down / 2);
+  for (const noisecut::Lanes lanes : {noisecut::Lanes::widest, noisecut::Lanes::eight}) {
+    EXPECT_EQ(fastAgainstExact<PF_PixelFloat>(in, s, {1, nullptr, lanes}), 0);
+    // Without the bound (only NaN still falls back), most block centres are wrong.
+    EXPECT_GT(fastAgainstExact<PF_PixelFloat>(in, s, {0.0, nullptr, lanes}), across * down / 2);
+  }
 }
 
 #endif
