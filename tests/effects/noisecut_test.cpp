@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -457,9 +458,17 @@ Image randomDeepImage(int kind, int width, int height, std::mt19937& rng) {
         case 0: return level(isFloat ? 1.4 * unit(rng) - 0.2 : unit(rng));
         case 1: return level(0.2 + 0.2 * c + 0.01 * x + 0.004 * y + 0.02 * signedUnit(rng));
         case 2: return level((x * 3 + y > 2 * width ? 0.8 - 0.1 * c : 0.001 + 0.002 * c) + 0.05 * signedUnit(rng) * (isFloat ? 0.02 : 1));
-        default: {
+        case 3: {
           const double extremes[5] = {0, 1.0 / PF_MAX_CHAN16, 0.5, 1 - 1.0 / PF_MAX_CHAN16, 1};
           return level(extremes[pick(rng)]);
+        }
+        default: {  // float only: now and then a value no arithmetic keeps finite
+          if constexpr (isFloat) {
+            const float odd[5] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity(), 3e38f, 1e-40f};
+            if (unit(rng) < 0.03) return odd[pick(rng)];
+          }
+          return level(unit(rng));
         }
       }
     };
@@ -516,7 +525,7 @@ void checkDeepFastPath() {
   noisecut::DeepTally tally;
   for (const Settings& s : kFastSettings)
     for (const Size size : sizes)
-      for (int kind = 0; kind < 4; ++kind) {
+      for (int kind = 0; kind < (Depth<Pixel>::isFloat ? 5 : 4); ++kind) {
         SCOPED_TRACE(::testing::Message() << "radius " << s.radius << " distance " << s.distance << " luminance "
                                           << s.luminance << ", " << size.width << "x" << size.height << " padding "
                                           << size.padding << ", kind " << kind);
