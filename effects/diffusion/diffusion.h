@@ -95,18 +95,31 @@ struct Diffusion {
 
   // Every mask gets the diffusion colour's alpha over its seed rectangles; its
   // other channels stay zero. A transparent pixel of the colour seeds too.
+  // The input is decided one row at a time, and each mask's row is written as
+  // soon as the rows its growth looks ahead to have been reached.
   template <class Pixel>
   static void seed(const PF_EffectWorld& input, Extent extent, const Pixel& colour, const diffusion::Spread& spread,
                    Masks& masks) {
-    const std::size_t w = static_cast<std::size_t>(extent.width);
-    std::vector<std::uint8_t> matches(w * static_cast<std::size_t>(extent.height));
+    std::vector<std::uint8_t> matches(static_cast<std::size_t>(extent.width));
     const ColourMatch<Pixel> isColour(colour);
-    for (int y = 0; y < extent.height; ++y)
-      decideByRuns(row<Pixel>(input, y), extent.width, matches.data() + y * w, isColour);
-    for (int k = 0; k < diffusion::kMasks; ++k)
-      forCoveredRows(matches.data(), extent.width, extent.height, spread.growth[k], [&](int y, const std::uint8_t* c) {
-        writeAlphaRow<Pixel>(masks[k]->world(), y, c, extent.width, colour.alpha, 0);
-      });
+    std::vector<Coverage> coverage;
+    coverage.reserve(diffusion::kMasks);
+    int lag = 0;
+    for (int k = 0; k < diffusion::kMasks; ++k) {
+      coverage.emplace_back(extent.width, extent.height, spread.growth[k]);
+      lag = std::max(lag, coverage.back().lag());
+    }
+    for (int r = 0; r < extent.height + lag; ++r) {
+      if (r < extent.height) {
+        decideByRuns(row<Pixel>(input, r), extent.width, matches.data(), isColour);
+        for (Coverage& c : coverage) c.reach(matches.data(), r);
+      }
+      for (int k = 0; k < diffusion::kMasks; ++k) {
+        const int y = r - coverage[k].lag();
+        if (y >= 0 && y < extent.height)
+          coverage[k].writeAlphaRow<Pixel>(masks[k]->world(), y, colour.alpha, 0);
+      }
+    }
   }
 
   template <class Pixel>
