@@ -16,6 +16,7 @@
 #include "frame/depth.h"
 #include "frame/params.h"
 #include "frame/scratch_world.h"
+#include "frame/zero_alpha.h"
 #include "frame/suites.h"
 
 namespace qz {
@@ -114,14 +115,22 @@ struct PseudoShading {
                         const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
     std::unique_ptr<SelfBlend8Table<Mode>> table;
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<SelfBlend8Table<Mode>>(weight);
+    LastSelfBlend<Pixel> last;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       const Pixel* m = row<Pixel>(mask, y);
       const std::uint8_t* line = lines.lineRow(y);
       Pixel* dst = row<Pixel>(output, y);
       for (int x = 0; x < extent.width; ++x) {
-        if (m[x].alpha == 0 || src[x].alpha == 0 || line[x]) continue;
-        const Pixel base = fromOutput ? dst[x] : src[x];
+        if (m[x].alpha == 0) {
+          const Pixel* const masks[1] = {m};
+          x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
+          continue;
+        }
+        if (src[x].alpha == 0 || line[x]) continue;
+        const Pixel before = dst[x];
+        if (last.find(src[x], before, m[x].alpha, dst[x])) continue;
+        const Pixel base = fromOutput ? before : src[x];
         if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
           const A_u_char a = m[x].alpha;
           dst[x] = {src[x].alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
@@ -130,6 +139,7 @@ struct PseudoShading {
           dst[x] = {src[x].alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
                     selfBlend<Mode, Pixel>(base.blue, w)};
         }
+        last.keep(src[x], before, m[x].alpha, dst[x]);
       }
     }
   }
