@@ -19,6 +19,24 @@
 
 namespace qz {
 
+// n copies of v from p on. Filling a pixel at a time stores four bytes per
+// step; whole blocks of pixels copied at once take a few wide stores, and an
+// all-zero pixel (the usual outside of a mask) is a plain memset.
+template <class Pixel>
+void fillPixels(Pixel* p, std::size_t n, const Pixel& v) {
+  constexpr std::size_t kBlock = 64 / sizeof(Pixel) > 0 ? 64 / sizeof(Pixel) : 1;
+  static constexpr unsigned char kZero[sizeof(Pixel)] = {};
+  if (std::memcmp(&v, kZero, sizeof(Pixel)) == 0) {
+    std::memset(static_cast<void*>(p), 0, n * sizeof(Pixel));
+    return;
+  }
+  Pixel block[kBlock];
+  std::fill(block, block + kBlock, v);
+  std::size_t x = 0;
+  for (; x + kBlock <= n; x += kBlock) std::memcpy(static_cast<void*>(p + x), block, sizeof block);
+  std::memcpy(static_cast<void*>(p + x), block, (n - x) * sizeof(Pixel));
+}
+
 // The rectangles of rows y - g ... y + g and columns s - g ... e + g, cut to
 // the image, around every run of marked pixels s ... e of row y of a byte map
 // (1 where marked, 0 elsewhere). Each column keeps the last row, g rows ahead,
@@ -42,8 +60,12 @@ class Coverage {
     forRunsOf(marks, 1, 0, width, [&](int s, int e) {
       const int from = s > g ? s - g : 0, to = e - 1 < width - 1 - g ? e - 1 + g : width - 1;
       std::fill(last_.begin() + from, last_.begin() + to + 1, y);
+      latest_ = y;
     });
   }
+
+  // Whether no column of row y is covered.
+  bool uncovered(int y) const { return latest_ < firstOf(y); }
 
   // Row y as bytes: 1 where covered, 0 elsewhere.
   void coveredRow(int y, std::uint8_t* out) const {
@@ -53,8 +75,8 @@ class Coverage {
 
   // Row y of `world`, its first `width` pixels, written whole: alpha `on`
   // where covered, `off` elsewhere, the colour channels zero, and the row's
-  // padding zero, so the world needs no clearing first. Each pixel is chosen
-  // straight from its column's row, with no pass over covered bytes between.
+  // padding zero, so the world needs no clearing first. The runs are found
+  // straight from each column's row, with no pass over covered bytes between.
   template <class Pixel>
   void writeAlphaRow(PF_EffectWorld& world, int y, typename Depth<Pixel>::Channel on,
                      typename Depth<Pixel>::Channel off) const {
@@ -62,7 +84,7 @@ class Coverage {
     const std::size_t w = last_.size();
     const std::size_t pad = static_cast<std::size_t>(world.rowbytes) - w * sizeof(Pixel);
     Pixel* m = row<Pixel>(world, y);
-    selectPixels(m, last_.data(), firstOf(y), w, onPixel, offPixel);
+    fillRuns(m, last_.data(), firstOf(y), w, onPixel, offPixel);
     if (pad > 0) std::memset(m + w, 0, pad);
   }
 
@@ -71,46 +93,80 @@ class Coverage {
   static constexpr int kNever = std::numeric_limits<int>::min() / 2;
   int firstOf(int y) const { return g_ < 0 ? std::numeric_limits<int>::max() : y - g_; }
 
-  // p[x] = last[x] >= first ? on : off. Four columns at a time: one compare
-  // gives a lane mask per column, widened to the pixel's size and used to
-  // choose between the two pixels, so each pixel is a store with no branch.
+  // p[x] = last[x] >= first ? on : off, run by run: masks are wide areas of
+  // one value, and a run is filled with a few wide stores (a memset where the
+  // pixel is zero, the usual outside).
   template <class Pixel>
-  static void selectPixels(Pixel* p, const int* last, int first, std::size_t n, const Pixel& on, const Pixel& off) {
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    static_assert(sizeof(Pixel) == 4 || sizeof(Pixel) == 8 || sizeof(Pixel) == 16);
-    constexpr std::size_t kPerVector = 16 / sizeof(Pixel);
-    unsigned char onBytes[16], offBytes[16];
-    for (std::size_t i = 0; i < kPerVector; ++i) {
-      std::memcpy(onBytes + i * sizeof(Pixel), &on, sizeof(Pixel));
-      std::memcpy(offBytes + i * sizeof(Pixel), &off, sizeof(Pixel));
+  static void fillRuns(Pixel* p, const int* last, int first, std::size_t n, const Pixel& on, const Pixel& off) {
+    for (std::size_t x = 0; x < n;) {
+      const bool covered = last[x] >= first;
+      const std::size_t end = runEnd(last, first, x + 1, n, covered);
+      fillPixels(p + x, end - x, covered ? on : off);
+      x = end;
     }
-    const __m128i offV = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offBytes));
-    const __m128i flip = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(onBytes)), offV);
+  }
+
+  // The first index from `from` on whose column is covered other than
+  // `covered` says, or n; four columns to a compare.
+  static std::size_t runEnd(const int* last, int first, std::size_t from, std::size_t n, bool covered) {
+    std::size_t x = from;
+#if defined(__SSE2__)
     const __m128i before = _mm_set1_epi32(first - 1);  // first is above INT_MIN here
-    auto store = [&](Pixel* at, __m128i pick) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_xor_si128(offV, _mm_and_si128(flip, pick)));
-    };
+    const int same = covered ? 0xF : 0;
     for (; x + 4 <= n; x += 4) {
-      const __m128i pick = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + x)), before);
-      if constexpr (sizeof(Pixel) == 4) {
-        store(p + x, pick);
-      } else if constexpr (sizeof(Pixel) == 8) {
-        store(p + x, _mm_unpacklo_epi32(pick, pick));
-        store(p + x + 2, _mm_unpackhi_epi32(pick, pick));
-      } else {
-        store(p + x, _mm_shuffle_epi32(pick, 0x00));
-        store(p + x + 1, _mm_shuffle_epi32(pick, 0x55));
-        store(p + x + 2, _mm_shuffle_epi32(pick, 0xAA));
-        store(p + x + 3, _mm_shuffle_epi32(pick, 0xFF));
-      }
+      const __m128i reach = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last + x)), before);
+      if (const int other = _mm_movemask_ps(_mm_castsi128_ps(reach)) ^ same) return x + std::size_t(__builtin_ctz(unsigned(other)));
     }
 #endif
-    for (; x < n; ++x) p[x] = last[x] >= first ? on : off;
+    for (; x < n; ++x)
+      if ((last[x] >= first) != covered) return x;
+    return n;
   }
 
   int width_, g_;
   std::vector<int> last_;
+  int latest_ = kNever;  // the last row reached that had a run
+};
+
+// The rows of a mask written in order, each from its coverage. Rows that are
+// all zero pixels and follow each other are one stretch of memory, padding
+// included, and are cleared in one go when another row (or the end) comes: one
+// long clear takes the C library's widest stores, and the rows outside a
+// mask's areas are most of a frame.
+template <class Pixel>
+class MaskRows {
+  using Channel = typename Depth<Pixel>::Channel;
+
+ public:
+  MaskRows(PF_EffectWorld& world, Channel on, Channel off) : world_(world), on_(on), off_(off) {
+    const Channel zero{};
+    offIsZero_ = std::memcmp(&off, &zero, sizeof zero) == 0;
+  }
+
+  void write(const Coverage& coverage, int y) {
+    if (offIsZero_ && coverage.uncovered(y)) {
+      if (pending_ > 0 && y != from_ + pending_) flush();
+      if (pending_ == 0) from_ = y;
+      ++pending_;
+      return;
+    }
+    flush();
+    coverage.writeAlphaRow<Pixel>(world_, y, on_, off_);
+  }
+  // Clears the rows still held back; the mask is whole after it.
+  void finish() { flush(); }
+
+ private:
+  void flush() {
+    if (pending_ == 0) return;
+    std::memset(row<Pixel>(world_, from_), 0, static_cast<std::size_t>(pending_) * static_cast<std::size_t>(world_.rowbytes));
+    pending_ = 0;
+  }
+
+  PF_EffectWorld& world_;
+  Channel on_, off_;
+  bool offIsZero_ = false;
+  int from_ = 0, pending_ = 0;
 };
 
 // Every row of a width x height byte map's coverage with growth g in turn:
@@ -135,24 +191,6 @@ void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emi
     coverage.coveredRow(y, covered.data());
     emit(y, covered.data());
   });
-}
-
-// n copies of v from p on. Filling a pixel at a time stores four bytes per
-// step; whole blocks of pixels copied at once take a few wide stores, and an
-// all-zero pixel (the usual outside of a mask) is a plain memset.
-template <class Pixel>
-void fillPixels(Pixel* p, std::size_t n, const Pixel& v) {
-  constexpr std::size_t kBlock = 64 / sizeof(Pixel) > 0 ? 64 / sizeof(Pixel) : 1;
-  static constexpr unsigned char kZero[sizeof(Pixel)] = {};
-  if (std::memcmp(&v, kZero, sizeof(Pixel)) == 0) {
-    std::memset(static_cast<void*>(p), 0, n * sizeof(Pixel));
-    return;
-  }
-  Pixel block[kBlock];
-  std::fill(block, block + kBlock, v);
-  std::size_t x = 0;
-  for (; x + kBlock <= n; x += kBlock) std::memcpy(static_cast<void*>(p + x), block, sizeof block);
-  std::memcpy(static_cast<void*>(p + x), block, (n - x) * sizeof(Pixel));
 }
 
 // Row y of `world`, its first `width` pixels, written whole from the covered

@@ -26,10 +26,13 @@ void seedMasks(const PF_EffectWorld& input, Extent extent, const Pixel& colour, 
   std::vector<std::uint8_t> matches(static_cast<std::size_t>(extent.width));
   const ColourMarks<Pixel> isColour(std::array<Pixel, 1>{colour});
   std::vector<Coverage> coverage;
+  std::vector<MaskRows<Pixel>> rows;
   coverage.reserve(kMasks);
+  rows.reserve(kMasks);
   int lag = 0;
   for (int k = 0; k < kMasks; ++k) {
     coverage.emplace_back(extent.width, extent.height, growth[k]);
+    rows.emplace_back(*masks[k], colour.alpha, 0);
     lag = std::max(lag, coverage.back().lag());
   }
   for (int r = 0; r < extent.height + lag; ++r) {
@@ -39,9 +42,10 @@ void seedMasks(const PF_EffectWorld& input, Extent extent, const Pixel& colour, 
     }
     for (int k = 0; k < kMasks; ++k) {
       const int y = r - coverage[k].lag();
-      if (y >= 0 && y < extent.height) coverage[k].writeAlphaRow<Pixel>(*masks[k], y, colour.alpha, 0);
+      if (y >= 0 && y < extent.height) rows[k].write(coverage[k], y);
     }
   }
+  for (MaskRows<Pixel>& m : rows) m.finish();
 }
 
 }  // namespace qz::diffusion

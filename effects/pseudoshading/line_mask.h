@@ -54,9 +54,10 @@ void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent,
   constexpr auto max = Depth<Pixel>::max;
   using Channel = typename Depth<Pixel>::Channel;
   const Channel on = awayFromLines ? Channel(0) : max, off = awayFromLines ? max : Channel(0);
-  forCoverage(lines.lineRow(0), extent.width, extent.height, grow, [&](int y, const Coverage& coverage) {
-    coverage.writeAlphaRow<Pixel>(scratch, y, on, off);
-  });
+  MaskRows<Pixel> rows(scratch, on, off);
+  forCoverage(lines.lineRow(0), extent.width, extent.height, grow,
+              [&](int y, const Coverage& coverage) { rows.write(coverage, y); });
+  rows.finish();
 }
 
 }  // namespace qz

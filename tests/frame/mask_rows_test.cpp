@@ -79,7 +79,8 @@ TEST(MaskRows, ColourMarksAreTheSameColourTestAtEveryDepth) {
   marksMatchSameColour<PF_PixelFloat>();
 }
 
-// The rectangles around each marked pixel, painted one by one.
+// The rectangles around each marked pixel, painted one by one. Sparse marks
+// leave whole rows, and runs of rows, outside every rectangle.
 std::vector<std::uint8_t> painted(const std::vector<std::uint8_t>& marks, int w, int h, int g) {
   std::vector<std::uint8_t> covered(marks.size(), 0);
   if (g < 0) return covered;
@@ -94,23 +95,27 @@ std::vector<std::uint8_t> painted(const std::vector<std::uint8_t>& marks, int w,
 template <class Pixel>
 void maskRowsArePainted() {
   using C = typename Depth<Pixel>::Channel;
-  const C on = test::atDepth<Pixel>(PF_Pixel8{200, 0, 0, 0}).alpha, off = test::atDepth<Pixel>(PF_Pixel8{7, 0, 0, 0}).alpha;
+  const C on = test::atDepth<Pixel>(PF_Pixel8{200, 0, 0, 0}).alpha;
   std::mt19937 rng(8);
-  std::bernoulli_distribution marked(0.1);
+  std::bernoulli_distribution marked(0.05);
+  for (A_u_char off8 : {0, 7})
   for (int w : {1, 2, 3, 4, 5, 9, 23})
-    for (int h : {1, 2, 13})
+    for (int h : {1, 2, 13, 30})
       for (int g : {-1, 0, 1, 2, 50}) {
+        const C off = test::atDepth<Pixel>(PF_Pixel8{off8, 0, 0, 0}).alpha;
         std::vector<std::uint8_t> marks(std::size_t(w) * h);
         for (auto& m : marks) m = marked(rng);
         Image mask(w, h, test::depthOf<Pixel>(), 20);
         for (int y = 0; y < h; ++y) std::memset(mask.rowData(y), 0xA5, mask.rowBytes());
-        forCoverage(marks.data(), w, h, g, [&](int y, const Coverage& c) { c.writeAlphaRow<Pixel>(mask.world(), y, on, off); });
+        MaskRows<Pixel> rows(mask.world(), on, off);
+        forCoverage(marks.data(), w, h, g, [&](int y, const Coverage& c) { rows.write(c, y); });
+        rows.finish();
         const std::vector<std::uint8_t> want = painted(marks, w, h, g);
         for (int y = 0; y < h; ++y) {
           for (int x = 0; x < w; ++x) {
             const Pixel expected{want[std::size_t(y) * w + x] ? on : off, 0, 0, 0};
             ASSERT_EQ(std::memcmp(&mask.at<Pixel>(x, y), &expected, sizeof(Pixel)), 0)
-                << w << "x" << h << " growth " << g << " at " << x << "," << y;
+                << w << "x" << h << " growth " << g << " off " << int(off8) << " at " << x << "," << y;
           }
           for (std::size_t b = std::size_t(w) * sizeof(Pixel); b < mask.rowBytes(); ++b)
             ASSERT_EQ(mask.rowData(y)[b], 0) << "padding of row " << y;
