@@ -148,9 +148,10 @@ void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, 
           continue;
         }
         if (src[x].alpha == 0) continue;
-        const Pixel before = dst[x];
-        if (last.find(src[x], before, alpha, dst[x])) continue;
-        if (!ignored(src[x])) {
+        // Copies: the output may be the input.
+        const Pixel in = src[x], before = dst[x];
+        if (last.find(in, before, alpha, dst[x])) continue;
+        if (!ignored(in)) {
           Pixel& o = dst[x];
           for (int k = 0; k < kMasks; ++k) {
             if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
@@ -165,7 +166,7 @@ void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, 
             }
           }
         }
-        last.keep(src[x], before, alpha, dst[x]);
+        last.keep(in, before, alpha, dst[x]);
       }
     }
   });

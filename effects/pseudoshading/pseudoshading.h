@@ -128,18 +128,26 @@ struct PseudoShading {
           continue;
         }
         if (src[x].alpha == 0 || line[x]) continue;
-        const Pixel before = dst[x];
-        if (last.find(src[x], before, m[x].alpha, dst[x])) continue;
-        const Pixel base = fromOutput ? before : src[x];
-        if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-          const A_u_char a = m[x].alpha;
-          dst[x] = {src[x].alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+        // Copies: the output may be the input.
+        const Pixel in = src[x], before = dst[x];
+        if (last.find(in, before, m[x].alpha, dst[x])) {
+          // A repeat: the pixels after it with the same input, output so far
+          // and mask, and no line, become what it became.
+          const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
+          fillPixels(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
+          x = end - 1;
         } else {
-          const double w = weight(m[x].alpha);
-          dst[x] = {src[x].alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
-                    selfBlend<Mode, Pixel>(base.blue, w)};
+          const Pixel base = fromOutput ? before : in;
+          if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+            const A_u_char a = m[x].alpha;
+            dst[x] = {in.alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+          } else {
+            const double w = weight(m[x].alpha);
+            dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
+                      selfBlend<Mode, Pixel>(base.blue, w)};
+          }
+          last.keep(in, before, m[x].alpha, dst[x]);
         }
-        last.keep(src[x], before, m[x].alpha, dst[x]);
       }
     }
   }
