@@ -127,6 +127,17 @@ struct PseudoShading {
           x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
           continue;
         }
+        if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+          // Three lookups cost less than guessing at every pixel whether it
+          // is kept: the blend is made anyway and chosen without a branch.
+          const Pixel in = src[x], before = dst[x];
+          const Pixel base = fromOutput ? before : in;
+          const A_u_char a = m[x].alpha;
+          const Pixel blended{in.alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+          const bool keep = (in.alpha == 0) | (line[x] != 0);
+          dst[x] = keep ? before : blended;
+          continue;
+        }
         if (src[x].alpha == 0 || line[x]) continue;
         // Copies: the output may be the input.
         const Pixel in = src[x], before = dst[x];
@@ -138,14 +149,9 @@ struct PseudoShading {
           x = end - 1;
         } else {
           const Pixel base = fromOutput ? before : in;
-          if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-            const A_u_char a = m[x].alpha;
-            dst[x] = {in.alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
-          } else {
-            const double w = weight(m[x].alpha);
-            dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
-                      selfBlend<Mode, Pixel>(base.blue, w)};
-          }
+          const double w = weight(m[x].alpha);
+          dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
+                    selfBlend<Mode, Pixel>(base.blue, w)};
           last.keep(in, before, m[x].alpha, dst[x]);
         }
       }
