@@ -193,24 +193,4 @@ void forCoveredRows(const std::uint8_t* marks, int width, int height, int g, Emi
   });
 }
 
-// Row y of `world`, its first `width` pixels, written whole from the covered
-// bytes: alpha `on` over each covered run, `off` over the rest, the colour
-// channels zero, and the row's padding zero, so the world needs no clearing
-// first.
-template <class Pixel>
-void writeAlphaRow(PF_EffectWorld& world, int y, const std::uint8_t* covered, int width,
-                   typename Depth<Pixel>::Channel on, typename Depth<Pixel>::Channel off) {
-  const Pixel onPixel{on, 0, 0, 0}, offPixel{off, 0, 0, 0};
-  const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t pad = static_cast<std::size_t>(world.rowbytes) - w * sizeof(Pixel);
-  Pixel* m = row<Pixel>(world, y);
-  for (std::size_t x = 0; x < w;) {
-    const std::uint8_t v = covered[x];
-    const std::size_t end = findOtherByte(covered, v, x, w);
-    fillPixels(m + x, end - x, v ? onPixel : offPixel);
-    x = end;
-  }
-  if (pad > 0) std::memset(m + w, 0, pad);
-}
-
 }  // namespace qz

@@ -511,22 +511,5 @@ TEST(Diffusion, MaskBlendGivesThePixelByPixelBitsAtEveryDepthAndMode) {
   blendMatchesPixelByPixel<PF_PixelFloat>();
 }
 
-// Mask rows are written whole: the alpha over covered runs (also runs of one
-// pixel and runs at either end), zero elsewhere and over the padding, whatever
-// the world held before.
-TEST(Diffusion, MaskRowsAreWrittenWholeFromTheCoveredRuns) {
-  const std::vector<std::string> covered = {"#..##", "....#", "#....", "#####", "....."};
-  const std::vector<std::uint8_t> bytes = grid(covered);
-  Image mask(5, 5, PixelDepth::U16, 6);
-  for (int y = 0; y < 5; ++y) std::memset(mask.rowData(y), 0xAB, mask.rowBytes());
-  for (int y = 0; y < 5; ++y) writeAlphaRow<PF_Pixel16>(mask.world(), y, bytes.data() + 5 * y, 5, 30000, 7);
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 5; ++x)
-      EXPECT_EQ(mask.at<PF_Pixel16>(x, y), (PF_Pixel16{A_u_short(covered[y][x] == '#' ? 30000 : 7), 0, 0, 0}))
-          << x << "," << y;
-    for (std::size_t b = 5 * sizeof(PF_Pixel16); b < mask.rowBytes(); ++b) EXPECT_EQ(mask.rowData(y)[b], 0) << y;
-  }
-}
-
 }  // namespace
 }  // namespace qz
