@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qz {
 
 // One past the last pixel of the run that starts at p[x]: the first index
@@ -36,6 +40,38 @@ void decideByRuns(const Pixel* src, int width, std::uint8_t* out, Decide&& decid
     std::memset(out + x, decide(src[x]) ? 1 : 0, static_cast<std::size_t>(end - x));
     x = end;
   }
+}
+
+// One past the last index, from `from` on, up to which the pixels of a, b and
+// c all equal av, bv and cv bit for bit and the flags are all 0; `from` when
+// the first of them differs. Whole vectors of each are compared at once.
+template <class Pixel>
+int sameStretchEnd(const Pixel* a, const Pixel* b, const Pixel* c, const std::uint8_t* flags, int from, int width,
+                   const Pixel& av, const Pixel& bv, const Pixel& cv) {
+  int x = from;
+#if defined(__SSE2__)
+  static_assert(16 % sizeof(Pixel) == 0);
+  constexpr int kPerVector = 16 / sizeof(Pixel);
+  auto repeated = [](const Pixel& p) {
+    unsigned char bytes[16];
+    for (int i = 0; i < kPerVector; ++i) std::memcpy(bytes + i * sizeof(Pixel), &p, sizeof(Pixel));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  };
+  const __m128i aw = repeated(av), bw = repeated(bv), cw = repeated(cv);
+  auto load = [](const Pixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; x + kPerVector <= width; x += kPerVector) {
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(a + x), aw), _mm_cmpeq_epi8(load(b + x), bw)),
+                                       _mm_cmpeq_epi8(load(c + x), cw));
+    unsigned char anyFlag = 0;
+    for (int i = 0; i < kPerVector; ++i) anyFlag |= flags[x + i];
+    if (_mm_movemask_epi8(same) != 0xFFFF || anyFlag) break;
+  }
+#endif
+  for (; x < width; ++x)
+    if (std::memcmp(&a[x], &av, sizeof(Pixel)) != 0 || std::memcmp(&b[x], &bv, sizeof(Pixel)) != 0 ||
+        std::memcmp(&c[x], &cv, sizeof(Pixel)) != 0 || flags[x])
+      return x;
+  return x;
 }
 
 }  // namespace qz

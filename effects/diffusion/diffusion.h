@@ -14,13 +14,11 @@
 
 #include "effects/diffusion/blend.h"
 #include "effects/diffusion/mask_blend.h"
+#include "effects/diffusion/seed.h"
 #include "effects/diffusion/spread.h"
 #include "frame/colour_slots.h"
-#include "frame/covered_rows.h"
 #include "frame/depth.h"
-#include "frame/exact_colour.h"
 #include "frame/params.h"
-#include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
@@ -83,7 +81,9 @@ struct Diffusion {
     }
 
     const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
-    seed(*input, extent, colour, spread, masks);
+    std::array<PF_EffectWorld*, diffusion::kMasks> worlds{};
+    for (int k = 0; k < diffusion::kMasks; ++k) worlds[k] = &masks[k]->world();
+    diffusion::seedMasks(*input, extent, colour, spread.growth, worlds);
     for (int k = 0; k < diffusion::kMasks; ++k)
       if (const PF_Err err = masks[k]->blur(spread.radius[k], PF_MF_Alpha_PREMUL, PF_Quality_LO)) return err;
     blend(*input, *output, extent, colour, *p, masks);
@@ -92,22 +92,6 @@ struct Diffusion {
 
  private:
   using Masks = std::array<std::optional<ScratchWorld>, diffusion::kMasks>;
-
-  // Every mask gets the diffusion colour's alpha over its seed rectangles; its
-  // other channels stay zero. A transparent pixel of the colour seeds too.
-  template <class Pixel>
-  static void seed(const PF_EffectWorld& input, Extent extent, const Pixel& colour, const diffusion::Spread& spread,
-                   Masks& masks) {
-    const std::size_t w = static_cast<std::size_t>(extent.width);
-    std::vector<std::uint8_t> matches(w * static_cast<std::size_t>(extent.height));
-    const ColourMatch<Pixel> isColour(colour);
-    for (int y = 0; y < extent.height; ++y)
-      decideByRuns(row<Pixel>(input, y), extent.width, matches.data() + y * w, isColour);
-    for (int k = 0; k < diffusion::kMasks; ++k)
-      forCoveredRows(matches.data(), extent.width, extent.height, spread.growth[k], [&](int y, const std::uint8_t* c) {
-        writeAlphaRow<Pixel>(masks[k]->world(), y, c, extent.width, colour.alpha, 0);
-      });
-  }
 
   template <class Pixel>
   static void blend(const PF_EffectWorld& input, PF_EffectWorld& output, Extent extent, const Pixel& colour,

@@ -16,6 +16,7 @@
 #include "frame/channel_table.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/zero_alpha.h"
 
 namespace qz::diffusion {
 
@@ -90,6 +91,33 @@ class IgnoreRun {
   bool known_ = false, decided_ = false;
 };
 
+// The last pixel blended and what it became. A blended pixel depends only on
+// its input, its output so far and its four mask alphas, all compared bit for
+// bit: inside flat areas and wide mask plateaus neighbours repeat them, and
+// take the result without the four blends.
+template <class Pixel>
+class LastBlend {
+ public:
+  using Channel = typename Depth<Pixel>::Channel;
+  bool find(const Pixel& src, const Pixel& dst, const Channel (&alpha)[kMasks], Pixel& out) const {
+    if (!known_ || std::memcmp(&src, &src_, sizeof(Pixel)) != 0 || std::memcmp(&dst, &dst_, sizeof(Pixel)) != 0 ||
+        std::memcmp(alpha, alpha_, sizeof alpha_) != 0)
+      return false;
+    out = out_;
+    return true;
+  }
+  void keep(const Pixel& src, const Pixel& dst, const Channel (&alpha)[kMasks], const Pixel& out) {
+    known_ = true;
+    src_ = src, dst_ = dst, out_ = out;
+    std::memcpy(alpha_, alpha, sizeof alpha_);
+  }
+
+ private:
+  bool known_ = false;
+  Pixel src_{}, dst_{}, out_{};
+  Channel alpha_[kMasks]{};
+};
+
 // Every opaque pixel that is no ignore colour takes the four masks in turn,
 // each blended in at its weight; weights below 0.001 leave it.
 template <class Pixel>
@@ -98,6 +126,7 @@ void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, 
                 const std::array<const PF_EffectWorld*, kMasks>& masks) {
   constexpr double S = scaleOf<Pixel>();
   constexpr double MAX = Depth<Pixel>::max;
+  using Channel = typename Depth<Pixel>::Channel;
   const double D[3] = {double(colour.red), double(colour.green), double(colour.blue)};
   const MaskWeight<Pixel> weight(intensity);
   // A pixel none of whose masks reaches it is passed over at once, as long
@@ -106,30 +135,38 @@ void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, 
   withMode(mode, [&]<std::int32_t M>() {
     std::unique_ptr<Blend8Table<M>> table;
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<Blend8Table<M>>(weight, D);
+    LastBlend<Pixel> last;
     for (int y = 0; y < height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       Pixel* dst = row<Pixel>(output, y);
       const Pixel* mask[kMasks];
       for (int k = 0; k < kMasks; ++k) mask[k] = row<Pixel>(*masks[k], y);
       for (int x = 0; x < width; ++x) {
-        if (zeroSkips && mask[0][x].alpha == 0 && mask[1][x].alpha == 0 && mask[2][x].alpha == 0 &&
-            mask[3][x].alpha == 0)
+        const Channel alpha[kMasks] = {mask[0][x].alpha, mask[1][x].alpha, mask[2][x].alpha, mask[3][x].alpha};
+        if (zeroSkips && alpha[0] == 0 && alpha[1] == 0 && alpha[2] == 0 && alpha[3] == 0) {
+          x = zeroAlphaEnd(mask, x + 1, width) - 1;
           continue;
+        }
         if (src[x].alpha == 0) continue;
-        if (ignored(src[x])) continue;
-        Pixel& o = dst[x];
-        for (int k = 0; k < kMasks; ++k) {
-          if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-            if (table->skips(mask[k][x].alpha)) continue;
-            table->apply(mask[k][x].alpha, o);
-          } else {
-            const double w = weight(mask[k][x].alpha);
-            if (w < 0.001) continue;
-            o.red = storeChannel<Pixel>(blendChannelIn<M>(double(o.red), D[0], w, S, MAX));
-            o.green = storeChannel<Pixel>(blendChannelIn<M>(double(o.green), D[1], w, S, MAX));
-            o.blue = storeChannel<Pixel>(blendChannelIn<M>(double(o.blue), D[2], w, S, MAX));
+        // Copies: the output may be the input.
+        const Pixel in = src[x], before = dst[x];
+        if (last.find(in, before, alpha, dst[x])) continue;
+        if (!ignored(in)) {
+          Pixel& o = dst[x];
+          for (int k = 0; k < kMasks; ++k) {
+            if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+              if (table->skips(alpha[k])) continue;
+              table->apply(alpha[k], o);
+            } else {
+              const double w = weight(alpha[k]);
+              if (w < 0.001) continue;
+              o.red = storeChannel<Pixel>(blendChannelIn<M>(double(o.red), D[0], w, S, MAX));
+              o.green = storeChannel<Pixel>(blendChannelIn<M>(double(o.green), D[1], w, S, MAX));
+              o.blue = storeChannel<Pixel>(blendChannelIn<M>(double(o.blue), D[2], w, S, MAX));
+            }
           }
         }
+        last.keep(in, before, alpha, dst[x]);
       }
     }
   });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame/colour_marks.h"
 #include "frame/covered_rows.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
@@ -23,19 +24,15 @@ class LineMap {
   LineMap(const PF_EffectWorld& input, Extent extent, const std::array<Pixel, 4>& colours)
       : width_(extent.width), bytes_(static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height)) {
     std::array<ColourKey, 4> keys{};
-    std::vector<ColourMatch<Pixel>> matches;
+    std::vector<Pixel> distinct;
     for (const Pixel& c : colours) {
       const ColourKey k = colourKey(c);
-      if (std::find(keys.begin(), keys.begin() + matches.size(), k) != keys.begin() + matches.size()) continue;
-      keys[matches.size()] = k;
-      matches.emplace_back(c);
+      if (std::find(keys.begin(), keys.begin() + distinct.size(), k) != keys.begin() + distinct.size()) continue;
+      keys[distinct.size()] = k;
+      distinct.push_back(c);
     }
-    // Drawn lines and fills run in rows of one pixel value: a run of pixels
-    // equal bit for bit is decided once, at its first pixel.
-    const auto isLine = [&](const Pixel& p) {
-      return std::any_of(matches.begin(), matches.end(), [&](const ColourMatch<Pixel>& m) { return m(p); });
-    };
-    for (int y = 0; y < extent.height; ++y) decideByRuns(row<Pixel>(input, y), extent.width, lineRow(y), isLine);
+    const ColourMarks<Pixel> isLine(distinct);
+    for (int y = 0; y < extent.height; ++y) isLine.mark(row<Pixel>(input, y), extent.width, lineRow(y));
   }
 
   // Row y; the rows follow each other without gaps.
@@ -57,9 +54,10 @@ void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent,
   constexpr auto max = Depth<Pixel>::max;
   using Channel = typename Depth<Pixel>::Channel;
   const Channel on = awayFromLines ? Channel(0) : max, off = awayFromLines ? max : Channel(0);
-  forCoveredRows(lines.lineRow(0), extent.width, extent.height, grow, [&](int y, const std::uint8_t* covered) {
-    writeAlphaRow<Pixel>(scratch, y, covered, extent.width, on, off);
-  });
+  MaskRows<Pixel> rows(scratch, on, off);
+  forCoverage(lines.lineRow(0), extent.width, extent.height, grow,
+              [&](int y, const Coverage& coverage) { rows.write(coverage, y); });
+  rows.finish();
 }
 
 }  // namespace qz

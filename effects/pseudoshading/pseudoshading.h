@@ -16,6 +16,7 @@
 #include "frame/depth.h"
 #include "frame/params.h"
 #include "frame/scratch_world.h"
+#include "frame/zero_alpha.h"
 #include "frame/suites.h"
 
 namespace qz {
@@ -114,21 +115,44 @@ struct PseudoShading {
                         const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
     std::unique_ptr<SelfBlend8Table<Mode>> table;
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<SelfBlend8Table<Mode>>(weight);
+    LastSelfBlend<Pixel> last;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       const Pixel* m = row<Pixel>(mask, y);
       const std::uint8_t* line = lines.lineRow(y);
       Pixel* dst = row<Pixel>(output, y);
       for (int x = 0; x < extent.width; ++x) {
-        if (m[x].alpha == 0 || src[x].alpha == 0 || line[x]) continue;
-        const Pixel base = fromOutput ? dst[x] : src[x];
+        if (m[x].alpha == 0) {
+          const Pixel* const masks[1] = {m};
+          x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
+          continue;
+        }
         if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+          // Three lookups cost less than guessing at every pixel whether it
+          // is kept: the blend is made anyway and chosen without a branch.
+          const Pixel in = src[x], before = dst[x];
+          const Pixel base = fromOutput ? before : in;
           const A_u_char a = m[x].alpha;
-          dst[x] = {src[x].alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+          const Pixel blended{in.alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
+          const bool keep = (in.alpha == 0) | (line[x] != 0);
+          dst[x] = keep ? before : blended;
+          continue;
+        }
+        if (src[x].alpha == 0 || line[x]) continue;
+        // Copies: the output may be the input.
+        const Pixel in = src[x], before = dst[x];
+        if (last.find(in, before, m[x].alpha, dst[x])) {
+          // A repeat: the pixels after it with the same input, output so far
+          // and mask, and no line, become what it became.
+          const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
+          fillPixels(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
+          x = end - 1;
         } else {
+          const Pixel base = fromOutput ? before : in;
           const double w = weight(m[x].alpha);
-          dst[x] = {src[x].alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
+          dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
                     selfBlend<Mode, Pixel>(base.blue, w)};
+          last.keep(in, before, m[x].alpha, dst[x]);
         }
       }
     }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "effects/diffusion/mask_blend.h"
+#include "effects/diffusion/seed.h"
 #include "effects/diffusion/spread.h"
 #include "frame/covered_rows.h"
 #include "frame/exact_colour.h"
@@ -115,6 +116,58 @@ TEST(Diffusion, SeedsWholeRectanglesCutAtTheEdges) {
     });
     EXPECT_EQ(covered, grid(c.covered)) << "growth " << c.growth;
   }
+}
+
+// Random pictures of the colour (any alpha, transparent too), near misses
+// and other pixels: each of the four masks, written row by row as the input
+// is read, is its growth's rectangles painted one by one, the colour's alpha
+// over them, zero elsewhere and over the padding, at every depth.
+template <class Pixel>
+void seedsArePainted() {
+  std::mt19937 rng(21);
+  const Pixel colour = test::atDepth<Pixel>(PF_Pixel8{180, 200, 100, 50});
+  Pixel nearMiss = colour;
+  nearMiss.blue = test::atDepth<Pixel>(PF_Pixel8{0, 0, 0, 51}).blue;
+  const Pixel other = test::atDepth<Pixel>(PF_Pixel8{255, 9, 9, 9});
+  std::uniform_int_distribution<int> kind(0, 9), alpha(0, 255);
+  for (int w : {1, 2, 5, 19, 40})
+    for (int h : {1, 3, 26}) {
+      const Image in = test::makeImage<Pixel>(w, h, [&](int, int) {
+        const int k = kind(rng);
+        Pixel p = k == 0 ? colour : k == 1 ? nearMiss : other;
+        if (k == 0) p.alpha = test::atDepth<Pixel>(PF_Pixel8{A_u_char(alpha(rng)), 0, 0, 0}).alpha;
+        return p;
+      });
+      std::vector<std::uint8_t> marks;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) marks.push_back(sameColour(in.at<Pixel>(x, y), colour));
+      const int growth[4] = {7, 2, 1, 60};
+      std::array<Image, 4> masks = {Image(w, h, test::depthOf<Pixel>(), 12), Image(w, h, test::depthOf<Pixel>(), 12),
+                                    Image(w, h, test::depthOf<Pixel>(), 12), Image(w, h, test::depthOf<Pixel>(), 12)};
+      for (Image& m : masks)
+        for (int y = 0; y < h; ++y) std::memset(m.rowData(y), 0x3C, m.rowBytes());
+      diffusion::seedMasks(in.world(), Extent{w, h}, colour, growth,
+                           {&masks[0].world(), &masks[1].world(), &masks[2].world(), &masks[3].world()});
+      for (int k = 0; k < 4; ++k) {
+        Image want(w, h, test::depthOf<Pixel>(), 12);
+        for (int y = 0; y < h; ++y) std::memset(want.rowData(y), 0, want.rowBytes());
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (marks[std::size_t(y) * w + x])
+              for (int v = std::max(0, y - growth[k]); v <= std::min(h - 1, y + growth[k]); ++v)
+                for (int u = std::max(0, x - growth[k]); u <= std::min(w - 1, x + growth[k]); ++u)
+                  want.at<Pixel>(u, v).alpha = colour.alpha;
+        for (int y = 0; y < h; ++y)
+          ASSERT_EQ(std::memcmp(masks[k].rowData(y), want.rowData(y), want.rowBytes()), 0)
+              << host::depthName(in.depth()) << " " << w << "x" << h << " mask " << k << " row " << y;
+      }
+    }
+}
+
+TEST(Diffusion, SeedsAreTheRectanglesPaintedOneByOneAtEveryDepth) {
+  seedsArePainted<PF_Pixel8>();
+  seedsArePainted<PF_Pixel16>();
+  seedsArePainted<PF_PixelFloat>();
 }
 
 // A 31 x 31 field of the diffusion colour D with one other pixel in the middle:
@@ -456,23 +509,6 @@ TEST(Diffusion, MaskBlendGivesThePixelByPixelBitsAtEveryDepthAndMode) {
   blendMatchesPixelByPixel<PF_Pixel8>();
   blendMatchesPixelByPixel<PF_Pixel16>();
   blendMatchesPixelByPixel<PF_PixelFloat>();
-}
-
-// Mask rows are written whole: the alpha over covered runs (also runs of one
-// pixel and runs at either end), zero elsewhere and over the padding, whatever
-// the world held before.
-TEST(Diffusion, MaskRowsAreWrittenWholeFromTheCoveredRuns) {
-  const std::vector<std::string> covered = {"#..##", "....#", "#....", "#####", "....."};
-  const std::vector<std::uint8_t> bytes = grid(covered);
-  Image mask(5, 5, PixelDepth::U16, 6);
-  for (int y = 0; y < 5; ++y) std::memset(mask.rowData(y), 0xAB, mask.rowBytes());
-  for (int y = 0; y < 5; ++y) writeAlphaRow<PF_Pixel16>(mask.world(), y, bytes.data() + 5 * y, 5, 30000, 7);
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 5; ++x)
-      EXPECT_EQ(mask.at<PF_Pixel16>(x, y), (PF_Pixel16{A_u_short(covered[y][x] == '#' ? 30000 : 7), 0, 0, 0}))
-          << x << "," << y;
-    for (std::size_t b = 5 * sizeof(PF_Pixel16); b < mask.rowBytes(); ++b) EXPECT_EQ(mask.rowData(y)[b], 0) << y;
-  }
 }
 
 }  // namespace

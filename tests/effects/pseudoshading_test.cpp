@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/pseudoshading/line_mask.h"
+#include "effects/pseudoshading/pseudoshading.h"
 #include "effects/pseudoshading/self_blend.h"
 #include "frame/colour.h"
 #include "tests/support/test_support.h"
@@ -434,6 +435,84 @@ TEST(PseudoShading, EightBitBlendTableHoldsTheBlendOfEveryValue) {
           ASSERT_EQ(table(A_u_char(a), A_u_char(u)), (qz::selfBlend<M, PF_Pixel8>(A_u_char(u), weight(A_u_char(a)))))
               << "mode " << mode << " alpha " << a << " channel " << u;
     });
+}
+
+// A pass as first written, pixel by pixel: every pixel the mask reaches that is
+// neither transparent nor of a line colour becomes the blend of the input (or
+// of the output so far) at the mask's weight, with the input's alpha.
+template <qz::SelfBlendMode M, class Pixel>
+void passPixelByPixel(const Image& in, Image& out, const Image& mask, const Pixel& line,
+                      const qz::ShadeWeight<Pixel>& weight, bool fromOutput) {
+  for (int y = 0; y < in.height(); ++y)
+    for (int x = 0; x < in.width(); ++x) {
+      const Pixel s = in.at<Pixel>(x, y);
+      const auto a = mask.at<Pixel>(x, y).alpha;
+      if (a == 0 || s.alpha == 0 || qz::sameColour(s, line)) continue;
+      Pixel& o = out.at<Pixel>(x, y);
+      const Pixel base = fromOutput ? o : s;
+      const double w = weight(a);
+      o = {s.alpha, qz::selfBlend<M, Pixel>(base.red, w), qz::selfBlend<M, Pixel>(base.green, w),
+           qz::selfBlend<M, Pixel>(base.blue, w)};
+    }
+}
+
+// Pictures in runs of a few pixels (a line colour, a transparent one) and
+// masks in runs of zero, full and other alphas, with an output that already
+// differs from the input in places: the pass, which reuses the last result
+// along repeats, gives the per-pixel bits at every depth and mode.
+template <class Pixel>
+void passMatchesPixelByPixel() {
+  using C = typename qz::Depth<Pixel>::Channel;
+  std::mt19937 rng(17);
+  const Pixel line = atDepth<Pixel>(PF_Pixel8{255, 20, 20, 20});
+  const std::array<Pixel, 4> palette = {line, atDepth<Pixel>(PF_Pixel8{0, 90, 90, 90}),
+                                        atDepth<Pixel>(PF_Pixel8{255, 200, 120, 40}),
+                                        atDepth<Pixel>(PF_Pixel8{128, 250, 250, 3})};
+  std::uniform_int_distribution<int> pick(0, 4), run(1, 9), kind(0, 3), value(0, 255);
+  auto runs = [&](int w, int h, auto make) {
+    Image image(w, h, depthOf<Pixel>(), 16);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w;) {
+        const Pixel v = make();
+        for (int n = run(rng); n > 0 && x < w; --n, ++x) image.at<Pixel>(x, y) = v;
+      }
+    return image;
+  };
+  for (int w : {1, 2, 5, 37})
+    for (int mode = 1; mode <= 4; ++mode)
+      for (bool fromOutput : {false, true}) {
+        const int h = 5;
+        const Image in = runs(w, h, [&] {
+          const int p = pick(rng);
+          return p < 4 ? palette[std::size_t(p)] : atDepth<Pixel>(PF_Pixel8{A_u_char(value(rng)), 1, 2, A_u_char(value(rng))});
+        });
+        const Image mask = runs(w, h, [&] {
+          const int k = kind(rng);
+          const C a = k == 0 ? C(0) : k == 1 ? C(qz::Depth<Pixel>::max)
+                                             : atDepth<Pixel>(PF_Pixel8{A_u_char(value(rng)), 0, 0, 0}).alpha;
+          return Pixel{a, 0, 0, 0};
+        });
+        Image want = in;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if ((x + y) % 3 == 0) want.at<Pixel>(x, y).green = atDepth<Pixel>(PF_Pixel8{0, 0, 77, 0}).green;
+        Image got = want;
+        const qz::ShadeWeight<Pixel> weight(0.2, 1.5);
+        const qz::LineMap lines(in.world(), qz::Extent{w, h}, std::array<Pixel, 4>{line, line, line, line});
+        qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
+          passPixelByPixel<M>(in, want, mask, line, weight, fromOutput);
+          qz::PseudoShading::blendPass<M, Pixel>(in.world(), got.world(), mask.world(), lines, qz::Extent{w, h}, weight,
+                                                 fromOutput);
+        });
+        ASSERT_TRUE(got.samePixels(want)) << qz::host::depthName(in.depth()) << " width " << w << " mode " << mode
+                                          << " from output " << fromOutput;
+      }
+}
+
+TEST(PseudoShading, PassGivesThePixelByPixelBitsAtEveryDepthAndMode) {
+  passMatchesPixelByPixel<PF_Pixel8>();
+  passMatchesPixelByPixel<PF_Pixel16>();
+  passMatchesPixelByPixel<PF_PixelFloat>();
 }
 
 }  // namespace
