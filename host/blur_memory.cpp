@@ -1,6 +1,6 @@
 #include "host/blur_memory.h"
 
-#include <map>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,15 +34,24 @@ void markUsable([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t byt
 #endif
 }
 
-// Blocks kept beyond this are freed when given back. A render holds its
-// input, output and scratch worlds and the blur's rings at once; a 3840x2160
-// float world alone is 133 MB, so less than this would free and map them
-// afresh on every frame of a 4K float shot.
+// The most the pool keeps. A render holds its input, output and scratch
+// worlds and the blur's rings at once; a 3840x2160 float world alone is
+// 133 MB, so less than this would free and map them afresh on every frame of
+// a 4K float shot.
 constexpr std::size_t kKeepAtMost = std::size_t(1024) << 20;
 
+struct Block {
+  std::size_t bytes;
+  std::unique_ptr<std::byte[]> data;
+};
+
+// Free blocks, the longest unused first. Over the limit, those go rather than
+// the block coming back: sizes a shot no longer renders at would otherwise
+// hold the pool, and every world of the sizes it does render would be mapped
+// and cleared afresh by the system on every frame.
 struct Pool {
   std::mutex mutex;
-  std::multimap<std::size_t, std::unique_ptr<std::byte[]>> free;  // by size
+  std::list<Block> free;
   std::size_t kept = 0;
 };
 
@@ -59,12 +68,14 @@ Lease::Lease(std::size_t bytes) {
   {
     std::lock_guard<std::mutex> lock(p.mutex);
     // The smallest free block that is large enough, if it is not wastefully so.
-    auto it = p.free.lower_bound(bytes);
-    if (it != p.free.end() && it->first <= 2 * bytes) {
-      bytes_ = it->first;
-      data_ = it->second.release();
+    auto best = p.free.end();
+    for (auto it = p.free.begin(); it != p.free.end(); ++it)
+      if (it->bytes >= bytes && it->bytes <= 2 * bytes && (best == p.free.end() || it->bytes < best->bytes)) best = it;
+    if (best != p.free.end()) {
+      bytes_ = best->bytes;
+      data_ = best->data.release();
       p.kept -= bytes_;
-      p.free.erase(it);
+      p.free.erase(best);
       markUsable(data_, bytes);
       return;
     }
@@ -92,16 +103,23 @@ void Lease::giveBack() noexcept {
   markUsable(data_, bytes_);
   std::unique_ptr<std::byte[]> block(data_);
   data_ = nullptr;
+  if (bytes_ > kKeepAtMost) return;  // freed
+  std::list<Block> evicted;  // freed after the lock is let go
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
-  if (p.kept + bytes_ > kKeepAtMost) return;  // freed
   try {
     const std::byte* start = block.get();
-    p.free.emplace(bytes_, std::move(block));
+    p.free.push_back(Block{bytes_, std::move(block)});
     p.kept += bytes_;
     markUnusable(start, bytes_);
   } catch (...) {
-    // No room to note it: the block is simply freed.
+    return;  // no room to note it: the block is simply freed
+  }
+  while (p.kept > kKeepAtMost) {
+    Block& oldest = p.free.front();
+    p.kept -= oldest.bytes;
+    markUsable(oldest.data.get(), oldest.bytes);
+    evicted.splice(evicted.end(), p.free, p.free.begin());
   }
 }
 
