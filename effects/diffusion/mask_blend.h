@@ -16,6 +16,7 @@
 #include "frame/channel_table.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/last_blend.h"
 #include "frame/zero_alpha.h"
 
 namespace qz::diffusion {
@@ -91,33 +92,6 @@ class IgnoreRun {
   bool known_ = false, decided_ = false;
 };
 
-// The last pixel blended and what it became. A blended pixel depends only on
-// its input, its output so far and its four mask alphas, all compared bit for
-// bit: inside flat areas and wide mask plateaus neighbours repeat them, and
-// take the result without the four blends.
-template <class Pixel>
-class LastBlend {
- public:
-  using Channel = typename Depth<Pixel>::Channel;
-  bool find(const Pixel& src, const Pixel& dst, const Channel (&alpha)[kMasks], Pixel& out) const {
-    if (!known_ || std::memcmp(&src, &src_, sizeof(Pixel)) != 0 || std::memcmp(&dst, &dst_, sizeof(Pixel)) != 0 ||
-        std::memcmp(alpha, alpha_, sizeof alpha_) != 0)
-      return false;
-    out = out_;
-    return true;
-  }
-  void keep(const Pixel& src, const Pixel& dst, const Channel (&alpha)[kMasks], const Pixel& out) {
-    known_ = true;
-    src_ = src, dst_ = dst, out_ = out;
-    std::memcpy(alpha_, alpha, sizeof alpha_);
-  }
-
- private:
-  bool known_ = false;
-  Pixel src_{}, dst_{}, out_{};
-  Channel alpha_[kMasks]{};
-};
-
 // Every opaque pixel that is no ignore colour takes the four masks in turn,
 // each blended in at its weight; weights below 0.001 leave it.
 template <class Pixel>
@@ -135,7 +109,7 @@ void blendMasks(const PF_EffectWorld& input, PF_EffectWorld& output, int width, 
   withMode(mode, [&]<std::int32_t M>() {
     std::unique_ptr<Blend8Table<M>> table;
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<Blend8Table<M>>(weight, D);
-    LastBlend<Pixel> last;
+    LastBlend<Pixel, kMasks> last;
     for (int y = 0; y < height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       Pixel* dst = row<Pixel>(output, y);

@@ -14,6 +14,7 @@
 #include "effects/pseudoshading/shade_weight.h"
 #include "frame/colour_slots.h"
 #include "frame/depth.h"
+#include "frame/last_blend.h"
 #include "frame/params.h"
 #include "frame/scratch_world.h"
 #include "frame/zero_alpha.h"
@@ -115,7 +116,7 @@ struct PseudoShading {
                         const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
     std::unique_ptr<SelfBlend8Table<Mode>> table;
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<SelfBlend8Table<Mode>>(weight);
-    LastSelfBlend<Pixel> last;
+    LastBlend<Pixel, 1> last;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       const Pixel* m = row<Pixel>(mask, y);
@@ -141,7 +142,8 @@ struct PseudoShading {
         if (src[x].alpha == 0 || line[x]) continue;
         // Copies: the output may be the input.
         const Pixel in = src[x], before = dst[x];
-        if (last.find(in, before, m[x].alpha, dst[x])) {
+        const typename Depth<Pixel>::Channel alpha[1] = {m[x].alpha};
+        if (last.find(in, before, alpha, dst[x])) {
           // A repeat: the pixels after it with the same input, output so far
           // and mask, and no line, become what it became.
           const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
@@ -152,7 +154,7 @@ struct PseudoShading {
           const double w = weight(m[x].alpha);
           dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
                     selfBlend<Mode, Pixel>(base.blue, w)};
-          last.keep(in, before, m[x].alpha, dst[x]);
+          last.keep(in, before, alpha, dst[x]);
         }
       }
     }

@@ -2,8 +2,6 @@
 // taking on any new colour.
 #pragma once
 
-#include <cstring>
-
 #include "effects/pseudoshading/shade_weight.h"
 #include "frame/depth.h"
 
@@ -54,32 +52,6 @@ class SelfBlend8Table {
 
  private:
   A_u_char out_[256][256]{};
-};
-
-// The last pixel blended and what it became. A blended pixel depends only on
-// its input, its output so far and the mask alpha, all compared bit for bit:
-// inside flat fills and mask plateaus neighbours repeat them, and take the
-// result without the blend.
-template <class Pixel>
-class LastSelfBlend {
- public:
-  using Channel = typename Depth<Pixel>::Channel;
-  bool find(const Pixel& src, const Pixel& dst, Channel alpha, Pixel& out) const {
-    if (!known_ || std::memcmp(&src, &src_, sizeof(Pixel)) != 0 || std::memcmp(&dst, &dst_, sizeof(Pixel)) != 0 ||
-        std::memcmp(&alpha, &alpha_, sizeof alpha) != 0)
-      return false;
-    out = out_;
-    return true;
-  }
-  void keep(const Pixel& src, const Pixel& dst, Channel alpha, const Pixel& out) {
-    known_ = true;
-    src_ = src, dst_ = dst, out_ = out, alpha_ = alpha;
-  }
-
- private:
-  bool known_ = false;
-  Pixel src_{}, dst_{}, out_{};
-  Channel alpha_{};
 };
 
 // Runs f with the mode as a compile-time constant; false for an unknown mode.
