@@ -103,7 +103,7 @@ void edgeRow(const Plane<const typename Depth<Pixel>::Channel>& src, int y, int 
 template <class Channel, bool Dilate, class RowAt>
 void morphologyRow(const RowAt& rowAt, int y, int W, int H, int r, Channel* out, bool lanes) {
   constexpr int kChunk = 256;
-  auto pick = [](Channel a, Channel b) { return Dilate ? (b > a ? b : a) : (b < a ? b : a); };
+  auto pick = [](Channel a, Channel b) { return keepOf<Channel, Dilate>(a, b); };
   Channel columns[(kChunk + 2 * kMaxWindowRadius) * 4];
   const Span sy = clipped(y, r, H);
   for (int x0 = 0; x0 < W; x0 += kChunk) {

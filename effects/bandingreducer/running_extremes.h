@@ -74,8 +74,6 @@ class RowWindow {
     ++frontBegin_;
   }
 
-  bool empty() const { return frontBegin_ == frontEnd_ && backCount_ == 0; }
-
   // out = the extremes of the rows in the window, which must not be empty.
   void extremes(Channel* out) const {
     const std::size_t bytes = n_ * sizeof(Channel);
