@@ -18,6 +18,20 @@ namespace qz {
 template <class Pixel>
 int sameRunEnd(const Pixel* p, int x, int width) {
   int end = x + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes against the pixel repeated: a flat fill goes by a vector at
+  // a time, and the first byte that differs names the pixel that ends it.
+  static_assert(16 % sizeof(Pixel) == 0);
+  constexpr int kPerVector = 16 / sizeof(Pixel);
+  unsigned char bytes[16];
+  for (int i = 0; i < kPerVector; ++i) std::memcpy(bytes + i * sizeof(Pixel), &p[x], sizeof(Pixel));
+  const __m128i repeated = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  for (; end + kPerVector <= width; end += kPerVector) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, repeated)));
+    if (same != 0xFFFFu) return end + static_cast<int>(static_cast<unsigned>(__builtin_ctz(~same)) / sizeof(Pixel));
+  }
+#else
   // Blocks of eight compared without an exit between them: long runs go by
   // in few branches.
   constexpr int kBlock = 8;
@@ -27,6 +41,7 @@ int sameRunEnd(const Pixel* p, int x, int width) {
     if (!same) break;
     end += kBlock;
   }
+#endif
   while (end < width && std::memcmp(&p[end], &p[x], sizeof(Pixel)) == 0) ++end;
   return end;
 }

@@ -27,6 +27,17 @@ int zeroAlphaEnd(const Pixel* const (&rows)[N], int from, int to) {
   for (int i = 0; i < kPerVector; ++i)
     std::memset(alphaBytes + i * sizeof(Pixel), 0xFF, sizeof(typename Depth<Pixel>::Channel));
   const __m128i alphaLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaBytes));
+  // A cache line of each row to a test first: the outside of masks is wide,
+  // and one branch per line rather than per vector lets the loads run ahead.
+  constexpr int kPerLine = 4 * kPerVector;
+  for (; x + kPerLine <= to; x += kPerLine) {
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t k = 0; k < N; ++k)
+      for (int v = 0; v < kPerLine; v += kPerVector)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + v)));
+    any = _mm_and_si128(any, alphaLanes);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
+  }
   for (; x + kPerVector <= to; x += kPerVector) {
     __m128i any = _mm_setzero_si128();
     for (std::size_t k = 0; k < N; ++k)

@@ -2,37 +2,42 @@
 // mask colour.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
-#include <type_traits>
 
-#include "frame/host_api.h"
+#include "frame/depth.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qz {
 
 template <class Pixel>
 void silhouetteRow(const Pixel* src, Pixel* dst, int width, const Pixel& colour) {
-  if constexpr (sizeof(Pixel) == 4 || sizeof(Pixel) == 8) {
-    // Integer pixels as one word each: the alpha bits of the source or'ed with
-    // the colour's other channels, which the compiler turns into a few wide
-    // vector operations per row instead of rebuilding every pixel field by field.
-    using Word = std::conditional_t<sizeof(Pixel) == 4, std::uint32_t, std::uint64_t>;
-    Pixel alphaOnly{};
-    std::memset(&alphaOnly.alpha, 0xff, sizeof alphaOnly.alpha);
-    Pixel colourOnly = colour;
-    colourOnly.alpha = 0;
-    Word keep, paint;
-    std::memcpy(&keep, &alphaOnly, sizeof keep);
-    std::memcpy(&paint, &colourOnly, sizeof paint);
-    for (int x = 0; x < width; ++x) {
-      Word w;
-      std::memcpy(&w, src + x, sizeof w);
-      w = (w & keep) | paint;
-      std::memcpy(dst + x, &w, sizeof w);
-    }
-  } else {
-    for (int x = 0; x < width; ++x) dst[x] = Pixel{src[x].alpha, colour.red, colour.green, colour.blue};
+  int x = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the source's alpha bits or'ed with the colour's
+  // other channels. The compiler leaves the pixel-by-pixel loop a store per
+  // pixel, at about three times the cost over a frame. The bits are those the
+  // loop below gives, at every depth.
+  static_assert(16 % sizeof(Pixel) == 0);
+  constexpr int kPerVector = 16 / sizeof(Pixel);
+  Pixel colourOnly = colour;
+  std::memset(&colourOnly.alpha, 0, sizeof colourOnly.alpha);
+  unsigned char alphaBytes[16] = {}, colourBytes[16];
+  for (int i = 0; i < kPerVector; ++i) {
+    std::memset(alphaBytes + i * sizeof(Pixel), 0xff, sizeof(typename Depth<Pixel>::Channel));
+    std::memcpy(colourBytes + i * sizeof(Pixel), &colourOnly, sizeof(Pixel));
   }
+  const __m128i alphaLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaBytes));
+  const __m128i paint = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourBytes));
+  for (; x + kPerVector <= width; x += kPerVector) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_and_si128(s, alphaLanes), paint));
+  }
+#endif
+  for (; x < width; ++x) dst[x] = Pixel{src[x].alpha, colour.red, colour.green, colour.blue};
 }
 
 }  // namespace qz

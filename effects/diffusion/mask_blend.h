@@ -38,30 +38,50 @@ class MaskWeight : public ChannelTable<Pixel, IntensityWeight<Pixel>> {
 
 // At 8 bits a channel's blend depends only on the mask alpha and the channel
 // itself, so all 256 x 256 results of each channel are made once per frame:
-// a frame has millions of pixels and four masks. Alphas whose weight is below
-// 0.001 leave the channel, as the per-pixel blend does.
+// a frame has millions of pixels and four masks. Channels whose diffusion
+// colour is the same (white, black, greys) share one table: a third of the
+// work, and of the cache the lookups need. Alphas whose weight is below 0.001
+// leave the channel, as the per-pixel blend does.
 template <std::int32_t M>
 class Blend8Table {
  public:
   Blend8Table(const MaskWeight<PF_Pixel8>& weight, const double (&D)[3]) {
     constexpr double S = scaleOf<PF_Pixel8>(), MAX = Depth<PF_Pixel8>::max;
+    double w[256];
     for (int a = 0; a < 256; ++a) {
-      const double w = weight(static_cast<A_u_char>(a));
-      skip_[a] = w < 0.001;
-      if (skip_[a]) continue;
-      for (int c = 0; c < 3; ++c)
+      w[a] = weight(static_cast<A_u_char>(a));
+      skip_[a] = w[a] < 0.001;
+    }
+    int made = 0;
+    for (int c = 0; c < 3; ++c) {
+      int same = 0;
+      while (same < c && D[same] != D[c]) ++same;
+      if (same < c) {
+        channel_[c] = channel_[same];
+        continue;
+      }
+      Table& table = out_[made++];
+      channel_[c] = &table;
+      for (int a = 0; a < 256; ++a) {
+        if (skip_[a]) continue;
         for (int o = 0; o < 256; ++o)
-          out_[c][a][o] = storeChannel<PF_Pixel8>(blendChannelIn<M>(double(o), D[c], w, S, MAX));
+          table[a][o] = storeChannel<PF_Pixel8>(blendChannelIn<M>(double(o), D[c], w[a], S, MAX));
+      }
     }
   }
+  Blend8Table(const Blend8Table&) = delete;
+  Blend8Table& operator=(const Blend8Table&) = delete;
+
   bool skips(A_u_char a) const { return skip_[a]; }
   void apply(A_u_char a, PF_Pixel8& o) const {
-    o.red = out_[0][a][o.red], o.green = out_[1][a][o.green], o.blue = out_[2][a][o.blue];
+    o.red = (*channel_[0])[a][o.red], o.green = (*channel_[1])[a][o.green], o.blue = (*channel_[2])[a][o.blue];
   }
 
  private:
+  using Table = A_u_char[256][256];
   std::array<bool, 256> skip_{};
-  A_u_char out_[3][256][256]{};
+  Table out_[3]{};
+  const Table* channel_[3] = {};
 };
 
 // The enabled ignore colours. Flat artwork holds long runs of one pixel

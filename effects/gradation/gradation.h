@@ -23,6 +23,10 @@
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qz {
 
 struct GradationParams {
@@ -188,10 +192,26 @@ struct Gradation {
     return PF_Err_NONE;
   }
 
-  // Transparent, the colour left as it was.
+  // Transparent, the colour left as it was. Sixteen bytes at a time are
+  // masked where the alphas lie: a store per pixel costs several times more
+  // over a frame of transparent runs. Alpha 0 is all bits zero at every depth.
   template <class Pixel>
   static void clearAlpha(Pixel* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) p[i].alpha = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(16 % sizeof(Pixel) == 0);
+    constexpr std::size_t kPerVector = 16 / sizeof(Pixel);
+    unsigned char colourBytes[16];
+    std::memset(colourBytes, 0xff, sizeof colourBytes);
+    for (std::size_t k = 0; k < kPerVector; ++k)
+      std::memset(colourBytes + k * sizeof(Pixel), 0, sizeof(typename Depth<Pixel>::Channel));
+    const __m128i colourLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourBytes));
+    for (; i + kPerVector <= n; i += kPerVector) {
+      __m128i* at = reinterpret_cast<__m128i*>(p + i);
+      _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colourLanes));
+    }
+#endif
+    for (; i < n; ++i) p[i].alpha = 0;
   }
 
   template <class Pixel>

@@ -1,4 +1,9 @@
 // CustomMask: the layer's alpha as a silhouette of one colour, through the host's blur.
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "effects/custommask/silhouette.h"
 #include "host/fast_blur.h"
 #include "tests/support/test_support.h"
 
@@ -156,6 +161,43 @@ TEST(CustomMask, ExtentHintAwayFromTheOriginStaysInsideBothWorlds) {
   EXPECT_EQ(e->log().of(Service::AegpNew).at(1).width, 5);
   EXPECT_EQ(e->log().of(Service::AegpNew).at(1).height, 4);
   EXPECT_TRUE(test::noLeaks(*e));
+}
+
+// A row of the silhouette a vector at a time has the bits a pixel-by-pixel
+// one has: random source bytes (at float NaNs, infinities, negative zeros
+// among them), any start and any width, and nothing written past the row.
+template <class Pixel>
+void silhouetteRowsMatchPixelByPixel() {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> byte(0, 255);
+  auto randomBytes = [&](void* p, std::size_t n) {
+    auto* b = static_cast<unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(byte(rng));
+  };
+  for (int width : {0, 1, 2, 3, 4, 5, 7, 8, 9, 33, 64}) {
+    for (std::size_t start : {0, 1, 3}) {
+      Pixel colour;
+      randomBytes(&colour, sizeof colour);
+      std::vector<Pixel> src(start + std::size_t(width)), got(start + std::size_t(width) + 2);
+      randomBytes(src.data(), src.size() * sizeof(Pixel));
+      randomBytes(got.data(), got.size() * sizeof(Pixel));
+      std::vector<Pixel> want = got;
+      for (int x = 0; x < width; ++x) {
+        Pixel& w = want[start + std::size_t(x)];
+        w = colour;
+        std::memcpy(&w.alpha, &src[start + std::size_t(x)].alpha, sizeof w.alpha);
+      }
+      silhouetteRow(src.data() + start, got.data() + start, width, colour);
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Pixel)), 0)
+          << "width " << width << " from " << start;
+    }
+  }
+}
+
+TEST(CustomMask, SilhouetteRowsMatchPixelByPixelAtEveryDepth) {
+  silhouetteRowsMatchPixelByPixel<PF_Pixel8>();
+  silhouetteRowsMatchPixelByPixel<PF_Pixel16>();
+  silhouetteRowsMatchPixelByPixel<PF_PixelFloat>();
 }
 
 }  // namespace

@@ -472,26 +472,43 @@ Image maskPicture(int w, int h, std::mt19937& rng, int padding) {
   return image;
 }
 
+// Wide masks also hold long stretches where all four are 0, broken by single
+// pixels of one mask: the outside of blurred masks, skipped in blocks.
+template <class Pixel>
+void clearStretches(std::array<Image, 4>& masks, std::mt19937& rng) {
+  const int w = masks[0].width();
+  if (w < 100) return;
+  std::uniform_int_distribution<int> odd(0, 60);
+  for (int y = 0; y < masks[0].height(); ++y)
+    for (int x = 20; x < w - 10; ++x)
+      for (int k = 0; k < 4; ++k)
+        if (odd(rng) != 0) masks[std::size_t(k)].at<Pixel>(x, y).alpha = 0;
+}
+
+// Diffusion colours with three different channels, and with equal ones (which
+// the 8-bit tables share).
 template <class Pixel>
 void blendMatchesPixelByPixel() {
   std::mt19937 rng(11);
-  const Pixel colour = test::atDepth<Pixel>(PF_Pixel8{255, 200, 100, 50});
-  const Pixel ignore = test::atDepth<Pixel>(PF_Pixel8{255, 10, 250, 128});
-  const std::vector<Pixel> palette = {colour, ignore, test::atDepth<Pixel>(PF_Pixel8{0, 10, 20, 30}),
-                                      test::atDepth<Pixel>(PF_Pixel8{255, 90, 90, 90}),
-                                      test::atDepth<Pixel>(PF_Pixel8{128, 255, 0, 3})};
-  const double inf = std::numeric_limits<double>::infinity();
-  for (const int w : {1, 2, 3, 37})
-    for (const int h : {1, 4})
-      for (const int padding : {0, 24})
-        for (const std::int32_t mode : {1, 2, 3, 4, 5, 9})
-          for (const double intensity : {1.0, 3.7, 0.0002, inf}) {
+  for (const PF_Pixel8 colour8 :
+       {PF_Pixel8{255, 200, 100, 50}, PF_Pixel8{255, 255, 255, 255}, PF_Pixel8{255, 90, 200, 90}}) {
+    const Pixel colour = test::atDepth<Pixel>(colour8);
+    const Pixel ignore = test::atDepth<Pixel>(PF_Pixel8{255, 10, 250, 128});
+    const std::vector<Pixel> palette = {colour, ignore, test::atDepth<Pixel>(PF_Pixel8{0, 10, 20, 30}),
+                                        test::atDepth<Pixel>(PF_Pixel8{255, 90, 90, 90}),
+                                        test::atDepth<Pixel>(PF_Pixel8{128, 255, 0, 3})};
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const int w : {1, 2, 3, 37, 150})
+      for (const int h : {1, 4})
+        for (const int padding : {0, 24})
+          for (const std::int32_t mode : {1, 2, 3, 4, 5, 9})
+            for (const double intensity : {1.0, 3.7, 0.0002, inf}) {
               const bool ignoring = (w + h + mode) % 2 == 0;
               const Image in = runsPicture<Pixel>(w, h, palette, rng, padding);
-              const std::array<Image, 4> masks = {maskPicture<Pixel>(w, h, rng, padding),
-                                                  maskPicture<Pixel>(w, h, rng, padding),
-                                                  maskPicture<Pixel>(w, h, rng, padding),
-                                                  maskPicture<Pixel>(w, h, rng, padding)};
+              std::array<Image, 4> masks = {
+                  maskPicture<Pixel>(w, h, rng, padding), maskPicture<Pixel>(w, h, rng, padding),
+                  maskPicture<Pixel>(w, h, rng, padding), maskPicture<Pixel>(w, h, rng, padding)};
+              clearStretches<Pixel>(masks, rng);
               Image want = in, got = in;
               const std::vector<Pixel> ignored = ignoring ? std::vector<Pixel>{ignore} : std::vector<Pixel>{};
               blendPixelByPixel(in, want, colour, ignored, intensity, mode, masks);
@@ -499,10 +516,12 @@ void blendMatchesPixelByPixel() {
               for (const Pixel& c : ignored) run.add(c);
               diffusion::blendMasks(in.world(), got.world(), w, h, colour, run, intensity, mode,
                                     {&masks[0].world(), &masks[1].world(), &masks[2].world(), &masks[3].world()});
-              ASSERT_TRUE(got.samePixels(want)) << host::depthName(in.depth()) << " " << w << "x" << h << " pad "
-                                                << padding << " mode " << mode << " intensity " << intensity
-                                                << " ignoring " << ignoring;
+              ASSERT_TRUE(got.samePixels(want))
+                  << host::depthName(in.depth()) << " " << w << "x" << h << " pad " << padding << " mode " << mode
+                  << " intensity " << intensity << " ignoring " << ignoring << " colour " << int(colour8.red) << ","
+                  << int(colour8.green) << "," << int(colour8.blue);
             }
+  }
 }
 
 TEST(Diffusion, MaskBlendGivesThePixelByPixelBitsAtEveryDepthAndMode) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/gradation/gradation.h"
 #include "effects/gradation/regions.h"
 #include "frame/pixel_runs.h"
 #include "frame/colour.h"
@@ -619,6 +620,31 @@ TEST(PixelRuns, RunsEndWhereAScanEndsThem) {
   runsEndWhereAScanEndsThem<PF_Pixel8>();
   runsEndWhereAScanEndsThem<PF_Pixel16>();
   runsEndWhereAScanEndsThem<PF_PixelFloat>();
+}
+
+// Clearing alphas a vector at a time leaves every other bit as a pixel by
+// pixel store does, on random bytes, from any start and for any count.
+template <class Pixel>
+void clearedAlphasMatchAStorePerPixel() {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (std::size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 64, 67}) {
+    for (std::size_t start : {0, 1, 3}) {
+      std::vector<Pixel> row(start + n + 2);
+      auto* bytes = reinterpret_cast<unsigned char*>(row.data());
+      for (std::size_t i = 0; i < row.size() * sizeof(Pixel); ++i) bytes[i] = static_cast<unsigned char>(byte(rng));
+      std::vector<Pixel> want = row;
+      for (std::size_t i = start; i < start + n; ++i) want[i].alpha = 0;
+      qz::Gradation::clearAlpha(row.data() + start, n);
+      ASSERT_EQ(std::memcmp(row.data(), want.data(), row.size() * sizeof(Pixel)), 0) << "n " << n << " from " << start;
+    }
+  }
+}
+
+TEST(GradationClearAlpha, MatchesAStorePerPixel) {
+  clearedAlphasMatchAStorePerPixel<PF_Pixel8>();
+  clearedAlphasMatchAStorePerPixel<PF_Pixel16>();
+  clearedAlphasMatchAStorePerPixel<PF_PixelFloat>();
 }
 
 }  // namespace
