@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
 
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/pixel_lanes.h"
 #include "frame/pixel_runs.h"
 
 #if defined(__SSE2__)
@@ -33,7 +33,7 @@ class ColourMarks {
       if constexpr (!Depth<Pixel>::isFloat) {
         Pixel key = c;
         key.alpha = {};
-        keys_.push_back({repeated(key)});
+        keys_.push_back({repeatedLanes(key)});
       }
 #endif
     }
@@ -55,13 +55,8 @@ class ColourMarks {
 
  private:
 #if defined(__SSE2__)
-  // The colour channels as one vector lane mask, and each key in every lane:
-  // a pixel matches where its bits under the mask equal a key's.
-  static __m128i repeated(const Pixel& p) {
-    unsigned char bytes[16];
-    for (std::size_t i = 0; i < 16; i += sizeof(Pixel)) std::memcpy(bytes + i, &p, sizeof(Pixel));
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  }
+  // The colour channels as one vector lane mask, and each key in every lane
+  // (repeatedLanes): a pixel matches where its bits under the mask equal a key's.
   static constexpr auto kAll = std::numeric_limits<typename Depth<Pixel>::Channel>::max();
 
   // The equality of the masked pixels in v with any key, as lanes of all
@@ -75,7 +70,7 @@ class ColourMarks {
 
   // Sixteen pixels at a time; returns where the rest begins.
   int markWords8(const PF_Pixel8* src, int width, std::uint8_t* out) const {
-    const __m128i colourLanes = repeated(PF_Pixel8{0, kAll, kAll, kAll});
+    const __m128i colourLanes = repeatedLanes(PF_Pixel8{0, kAll, kAll, kAll});
     const __m128i one = _mm_set1_epi8(1);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
@@ -90,7 +85,7 @@ class ColourMarks {
 
   // Eight pixels at a time: both 32-bit halves of a pixel must match.
   int markWords16(const PF_Pixel16* src, int width, std::uint8_t* out) const {
-    const __m128i colourLanes = repeated(PF_Pixel16{0, kAll, kAll, kAll});
+    const __m128i colourLanes = repeatedLanes(PF_Pixel16{0, kAll, kAll, kAll});
     const __m128i one = _mm_set1_epi8(1);
     int x = 0;
     for (; x + 8 <= width; x += 8) {

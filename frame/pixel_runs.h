@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/pixel_lanes.h"
 
 namespace qz {
 
@@ -21,11 +19,8 @@ int sameRunEnd(const Pixel* p, int x, int width) {
 #if defined(__SSE2__)
   // Sixteen bytes against the pixel repeated: a flat fill goes by a vector at
   // a time, and the first byte that differs names the pixel that ends it.
-  static_assert(16 % sizeof(Pixel) == 0);
-  constexpr int kPerVector = 16 / sizeof(Pixel);
-  unsigned char bytes[16];
-  for (int i = 0; i < kPerVector; ++i) std::memcpy(bytes + i * sizeof(Pixel), &p[x], sizeof(Pixel));
-  const __m128i repeated = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  constexpr int kPerVector = kPixelsPerVector<Pixel>;
+  const __m128i repeated = repeatedLanes(p[x]);
   for (; end + kPerVector <= width; end += kPerVector) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
     const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, repeated)));
@@ -65,14 +60,8 @@ int sameStretchEnd(const Pixel* a, const Pixel* b, const Pixel* c, const std::ui
                    const Pixel& av, const Pixel& bv, const Pixel& cv) {
   int x = from;
 #if defined(__SSE2__)
-  static_assert(16 % sizeof(Pixel) == 0);
-  constexpr int kPerVector = 16 / sizeof(Pixel);
-  auto repeated = [](const Pixel& p) {
-    unsigned char bytes[16];
-    for (int i = 0; i < kPerVector; ++i) std::memcpy(bytes + i * sizeof(Pixel), &p, sizeof(Pixel));
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  };
-  const __m128i aw = repeated(av), bw = repeated(bv), cw = repeated(cv);
+  constexpr int kPerVector = kPixelsPerVector<Pixel>;
+  const __m128i aw = repeatedLanes(av), bw = repeatedLanes(bv), cw = repeatedLanes(cv);
   auto load = [](const Pixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   for (; x + kPerVector <= width; x += kPerVector) {
     const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load(a + x), aw), _mm_cmpeq_epi8(load(b + x), bw)),

@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "frame/depth.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/pixel_lanes.h"
 
 namespace qz {
 
@@ -21,30 +18,22 @@ template <class Pixel, std::size_t N>
 int zeroAlphaEnd(const Pixel* const (&rows)[N], int from, int to) {
   int x = from;
 #if defined(__SSE2__)
-  static_assert(16 % sizeof(Pixel) == 0);
-  constexpr int kPerVector = 16 / sizeof(Pixel);
-  unsigned char alphaBytes[16] = {};
-  for (int i = 0; i < kPerVector; ++i)
-    std::memset(alphaBytes + i * sizeof(Pixel), 0xFF, sizeof(typename Depth<Pixel>::Channel));
-  const __m128i alphaLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaBytes));
+  constexpr int kPerVector = kPixelsPerVector<Pixel>;
+  const __m128i alphas = alphaLanes<Pixel>();
+  // Whether the `count` pixels from x have zero alphas in every row.
+  auto allZero = [&](int at, int count) {
+    __m128i any = _mm_setzero_si128();
+    for (std::size_t k = 0; k < N; ++k)
+      for (int v = 0; v < count; v += kPerVector)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at + v)));
+    any = _mm_and_si128(any, alphas);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+  };
   // A cache line of each row to a test first: the outside of masks is wide,
   // and one branch per line rather than per vector lets the loads run ahead.
   constexpr int kPerLine = 4 * kPerVector;
-  for (; x + kPerLine <= to; x += kPerLine) {
-    __m128i any = _mm_setzero_si128();
-    for (std::size_t k = 0; k < N; ++k)
-      for (int v = 0; v < kPerLine; v += kPerVector)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + v)));
-    any = _mm_and_si128(any, alphaLanes);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
-  }
-  for (; x + kPerVector <= to; x += kPerVector) {
-    __m128i any = _mm_setzero_si128();
-    for (std::size_t k = 0; k < N; ++k)
-      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x)));
-    any = _mm_and_si128(any, alphaLanes);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) break;
-  }
+  while (x + kPerLine <= to && allZero(x, kPerLine)) x += kPerLine;
+  while (x + kPerVector <= to && allZero(x, kPerVector)) x += kPerVector;
 #endif
   for (; x < to; ++x)
     for (std::size_t k = 0; k < N; ++k) {

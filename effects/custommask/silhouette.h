@@ -2,14 +2,8 @@
 // mask colour.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
-
 #include "frame/depth.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/pixel_lanes.h"
 
 namespace qz {
 
@@ -21,20 +15,12 @@ void silhouetteRow(const Pixel* src, Pixel* dst, int width, const Pixel& colour)
   // other channels. The compiler leaves the pixel-by-pixel loop a store per
   // pixel, at about three times the cost over a frame. The bits are those the
   // loop below gives, at every depth.
-  static_assert(16 % sizeof(Pixel) == 0);
-  constexpr int kPerVector = 16 / sizeof(Pixel);
-  Pixel colourOnly = colour;
-  std::memset(&colourOnly.alpha, 0, sizeof colourOnly.alpha);
-  unsigned char alphaBytes[16] = {}, colourBytes[16];
-  for (int i = 0; i < kPerVector; ++i) {
-    std::memset(alphaBytes + i * sizeof(Pixel), 0xff, sizeof(typename Depth<Pixel>::Channel));
-    std::memcpy(colourBytes + i * sizeof(Pixel), &colourOnly, sizeof(Pixel));
-  }
-  const __m128i alphaLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaBytes));
-  const __m128i paint = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourBytes));
+  constexpr int kPerVector = kPixelsPerVector<Pixel>;
+  const __m128i alphas = alphaLanes<Pixel>();
+  const __m128i paint = _mm_andnot_si128(alphas, repeatedLanes(colour));
   for (; x + kPerVector <= width; x += kPerVector) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_and_si128(s, alphaLanes), paint));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(_mm_and_si128(s, alphas), paint));
   }
 #endif
   for (; x < width; ++x) dst[x] = Pixel{src[x].alpha, colour.red, colour.green, colour.blue};

@@ -23,9 +23,7 @@
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "frame/pixel_lanes.h"
 
 namespace qz {
 
@@ -199,16 +197,11 @@ struct Gradation {
   static void clearAlpha(Pixel* p, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    static_assert(16 % sizeof(Pixel) == 0);
-    constexpr std::size_t kPerVector = 16 / sizeof(Pixel);
-    unsigned char colourBytes[16];
-    std::memset(colourBytes, 0xff, sizeof colourBytes);
-    for (std::size_t k = 0; k < kPerVector; ++k)
-      std::memset(colourBytes + k * sizeof(Pixel), 0, sizeof(typename Depth<Pixel>::Channel));
-    const __m128i colourLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourBytes));
+    constexpr std::size_t kPerVector = kPixelsPerVector<Pixel>;
+    const __m128i alphas = alphaLanes<Pixel>();
     for (; i + kPerVector <= n; i += kPerVector) {
       __m128i* at = reinterpret_cast<__m128i*>(p + i);
-      _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), colourLanes));
+      _mm_storeu_si128(at, _mm_andnot_si128(alphas, _mm_loadu_si128(at)));
     }
 #endif
     for (; i < n; ++i) p[i].alpha = 0;
