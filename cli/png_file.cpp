@@ -9,10 +9,12 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "cli/c_file.h"
 #include "cli/error.h"
 #include "cli/picture_limits.h"
+#include "cli/png_filter_choice.h"
 #include "cli/utf8_args.h"
 
 namespace qz::cli {
@@ -65,20 +67,53 @@ std::vector<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
 // The settings every build writes with; fixed here rather than left to the
 // library's defaults, so the bytes cannot drift between builds.
 void fixSettings(spng_ctx* ctx, PngWriting how) {
-  // Choosing a filter per row costs more than the level-1 compression after it;
-  // "up" alone suits pictures whose rows resemble the ones above.
   const bool fast = how == PngWriting::Fast;
   const std::pair<spng_option, int> settings[] = {
       {SPNG_IMG_COMPRESSION_LEVEL, fast ? 1 : 6},
       {SPNG_IMG_WINDOW_BITS, 15},
       {SPNG_IMG_MEM_LEVEL, 8},
       {SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED},
-      {SPNG_FILTER_CHOICE, fast ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_ALL},
+      // "up" for every row of the quick writing; the small one tells the
+      // library each row's filter as it goes (RowFilters).
+      {SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP},
       {SPNG_ENCODE_TO_BUFFER, 1},
   };
   for (const auto& [option, value] : settings)
     if (const int err = spng_set_option(ctx, option, value)) throw CliError(std::string("PNG writer: ") + spng_strerror(err));
 }
+
+// Each row's filter for the `Small` writing, from the row and the one above in
+// the file's byte order. 8-bit rows are read where they are; 16-bit ones are
+// turned big-endian first, as the library writes them.
+class RowFilters {
+ public:
+  RowFilters(const Picture& picture, std::size_t rowBytes)
+      : picture_(picture), rowBytes_(rowBytes), above_(rowBytes, 0), current_(wide() ? rowBytes : 0) {}
+
+  int choiceFor(int y) {
+    const std::size_t start = static_cast<std::size_t>(y) * rowBytes_;
+    const std::uint8_t* row = current_.data();
+    if (wide()) {
+      const std::uint16_t* samples = picture_.u16.data() + start / 2;
+      for (std::size_t i = 0; i < rowBytes_ / 2; ++i) {
+        current_[2 * i] = static_cast<std::uint8_t>(samples[i] >> 8);
+        current_[2 * i + 1] = static_cast<std::uint8_t>(samples[i]);
+      }
+    } else {
+      row = picture_.u8.data() + start;
+    }
+    const PngFilter f = choosePngFilter(above_.data(), row, rowBytes_, wide() ? 8 : 4);
+    // The library's flags for single filters are 8 << filter type.
+    std::memcpy(above_.data(), row, rowBytes_);
+    return SPNG_FILTER_CHOICE_NONE << static_cast<int>(f);
+  }
+
+ private:
+  bool wide() const { return picture_.depth == FileDepth::U16; }
+  const Picture& picture_;
+  std::size_t rowBytes_;
+  std::vector<std::uint8_t> above_, current_;
+};
 
 struct FreeBuffer {
   void operator()(void* p) const { std::free(p); }
@@ -124,11 +159,19 @@ void writePng(const Picture& picture, const fs::path& to, const fs::path& shownA
   ihdr.height = static_cast<std::uint32_t>(picture.height);
   ihdr.bit_depth = wide ? 16 : 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  const void* samples = wide ? static_cast<const void*>(picture.u16.data()) : picture.u8.data();
-  const std::size_t bytes = wide ? picture.u16.size() * 2 : picture.u8.size();
+  const auto* samples = wide ? reinterpret_cast<const unsigned char*>(picture.u16.data()) : picture.u8.data();
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * (wide ? 8 : 4);
   int err = spng_set_ihdr(ctx.get(), &ihdr);
-  // Samples in the machine's byte order; the library stores 16-bit ones big-endian.
-  if (!err) err = spng_encode_image(ctx.get(), samples, bytes, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  // Row by row, so that each row can be told its filter. Samples in the
+  // machine's byte order; the library stores 16-bit ones big-endian.
+  if (!err) err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  std::unique_ptr<RowFilters> filters;
+  if (how == PngWriting::Small && rowBytes > 0) filters = std::make_unique<RowFilters>(picture, rowBytes);
+  for (int y = 0; !err && y < picture.height; ++y) {
+    if (filters) err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filters->choiceFor(y));
+    if (!err) err = spng_encode_row(ctx.get(), samples + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    if (err == SPNG_EOI) err = 0;
+  }
   std::size_t length = 0;
   std::unique_ptr<void, FreeBuffer> png;
   if (!err) png.reset(spng_get_png_buffer(ctx.get(), &length, &err));
