@@ -35,13 +35,13 @@ float sample(Is<float>, A_u_short u) { return floatFromRender16(u); }
 float sample(Is<float>, float f) { return f; }
 
 template <class T>
-std::vector<T>& samplesOf(Picture& p) {
+Samples<T>& samplesOf(Picture& p) {
   if constexpr (std::is_same_v<T, std::uint8_t>) return p.u8;
   else if constexpr (std::is_same_v<T, std::uint16_t>) return p.u16;
   else return p.f32;
 }
 template <class T>
-const std::vector<T>& samplesOf(const Picture& p) {
+const Samples<T>& samplesOf(const Picture& p) {
   return samplesOf<T>(const_cast<Picture&>(p));
 }
 
@@ -66,7 +66,7 @@ decltype(auto) withPixelType(host::PixelDepth depth, F&& f) {
 }
 
 template <class Pixel, class T>
-void load(const std::vector<T>& s, host::Image& image) {
+void load(const Samples<T>& s, host::Image& image) {
   const Is<Pixel> to;
   std::size_t i = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -75,7 +75,7 @@ void load(const std::vector<T>& s, host::Image& image) {
 }
 
 template <class Pixel, class T>
-void store(const host::Image& image, std::vector<T>& s) {
+void store(const host::Image& image, Samples<T>& s) {
   const Is<T> to;
   std::size_t i = 0;
   for (int y = 0; y < image.height(); ++y)

@@ -5,19 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/big_memory.h"
 #include "host/image.h"
 
 namespace qz::cli {
 
 enum class FileDepth { U8, U16, Float };
 
+// A file's samples: a whole frame, so in memory meant for frames.
+template <class T>
+using Samples = std::vector<T, host::BigAllocator<T>>;
+
 struct Picture {
   int width = 0, height = 0;
   FileDepth depth = FileDepth::U8;
   // Red, green, blue, alpha per pixel, row after row; only the vector of `depth` is used.
-  std::vector<std::uint8_t> u8;
-  std::vector<std::uint16_t> u16;
-  std::vector<float> f32;
+  Samples<std::uint8_t> u8;
+  Samples<std::uint16_t> u16;
+  Samples<float> f32;
 
   Picture() = default;
   Picture(int w, int h, FileDepth d);

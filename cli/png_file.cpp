@@ -44,13 +44,13 @@ Context newContext(int flags) {
 }
 
 template <class T>
-Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format, std::vector<T>& (*samples)(Picture&),
+Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format, Samples<T>& (*samples)(Picture&),
                const std::string& name) {
   std::size_t bytes = 0;
   int err = spng_decoded_image_size(ctx, format, &bytes);
   Picture picture;
   if (!err) {
-    std::vector<T>& out = samples(picture);
+    Samples<T>& out = samples(picture);
     out.resize(bytes / sizeof(T));
     err = spng_decode_image(ctx, out.data(), bytes, format, SPNG_DECODE_TRNS);
   }
@@ -61,8 +61,8 @@ Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format
   return picture;
 }
 
-std::vector<std::uint8_t>& bytesOf(Picture& p) { return p.u8; }
-std::vector<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
+Samples<std::uint8_t>& bytesOf(Picture& p) { return p.u8; }
+Samples<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
 
 // The settings every build writes with; fixed here rather than left to the
 // library's defaults, so the bytes cannot drift between builds.

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "host/big_memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QZ_POOL_POISONS 1
 #elif defined(__has_feature)
@@ -40,9 +42,23 @@ void markUsable([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t byt
 // a 4K float shot.
 constexpr std::size_t kKeepAtMost = std::size_t(1024) << 20;
 
-struct Block {
-  std::size_t bytes;
-  std::unique_ptr<std::byte[]> data;
+// A block from allocateBig, given back when it goes unless released.
+class Block {
+ public:
+  Block(std::byte* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
+  ~Block() { freeBig(data_, bytes_); }
+  Block(Block&& other) noexcept : data_(std::exchange(other.data_, nullptr)), bytes_(other.bytes_) {}
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block& operator=(Block&&) = delete;
+
+  std::byte* get() const { return data_; }
+  std::size_t bytes() const { return bytes_; }
+  std::byte* release() { return std::exchange(data_, nullptr); }
+
+ private:
+  std::byte* data_;
+  std::size_t bytes_;
 };
 
 // Free blocks, the longest unused first. Over the limit, those go rather than
@@ -70,17 +86,18 @@ Lease::Lease(std::size_t bytes) {
     // The smallest free block that is large enough, if it is not wastefully so.
     auto best = p.free.end();
     for (auto it = p.free.begin(); it != p.free.end(); ++it)
-      if (it->bytes >= bytes && it->bytes <= 2 * bytes && (best == p.free.end() || it->bytes < best->bytes)) best = it;
+      if (it->bytes() >= bytes && it->bytes() <= 2 * bytes && (best == p.free.end() || it->bytes() < best->bytes()))
+        best = it;
     if (best != p.free.end()) {
-      bytes_ = best->bytes;
-      data_ = best->data.release();
+      bytes_ = best->bytes();
+      data_ = best->release();
       p.kept -= bytes_;
       p.free.erase(best);
       markUsable(data_, bytes);
       return;
     }
   }
-  data_ = new std::byte[bytes];
+  data_ = allocateBig(bytes);
   bytes_ = bytes;
 }
 
@@ -101,15 +118,14 @@ void Lease::giveBack() noexcept {
   if (!data_) return;
   // Whole again, for whoever frees or reuses it.
   markUsable(data_, bytes_);
-  std::unique_ptr<std::byte[]> block(data_);
-  data_ = nullptr;
+  Block block(std::exchange(data_, nullptr), bytes_);
   if (bytes_ > kKeepAtMost) return;  // freed
   std::list<Block> evicted;  // freed after the lock is let go
   Pool& p = pool();
   std::lock_guard<std::mutex> lock(p.mutex);
   try {
     const std::byte* start = block.get();
-    p.free.push_back(Block{bytes_, std::move(block)});
+    p.free.push_back(std::move(block));
     p.kept += bytes_;
     markUnusable(start, bytes_);
   } catch (...) {
@@ -117,8 +133,8 @@ void Lease::giveBack() noexcept {
   }
   while (p.kept > kKeepAtMost) {
     Block& oldest = p.free.front();
-    p.kept -= oldest.bytes;
-    markUsable(oldest.data.get(), oldest.bytes);
+    p.kept -= oldest.bytes();
+    markUsable(oldest.get(), oldest.bytes());
     evicted.splice(evicted.end(), p.free, p.free.begin());
   }
 }

@@ -287,7 +287,7 @@ TEST_F(BadFiles, FilesWithoutAlphaAndGreyFilesRenderAsOpaque) {
     ASSERT_EQ(p.depth, FileDepth::Float);
     ASSERT_EQ(p.width, 2);
     ASSERT_EQ(p.height, 1);
-    EXPECT_EQ(p.f32, c.rgba);
+    EXPECT_EQ(std::vector<float>(p.f32.begin(), p.f32.end()), c.rgba);
   }
 }
 

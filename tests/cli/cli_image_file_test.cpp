@@ -116,13 +116,13 @@ TEST_F(ImageFile, ExrHoldsAssociatedAlpha) {
   const StoredPicture stored = readStoredWithLibrary(file);
   EXPECT_TRUE(stored.associated);
   ASSERT_EQ(stored.picture.depth, FileDepth::Float);
-  EXPECT_EQ(stored.picture.f32, (std::vector<float>{0.25f, 0.5f, 0.125f, 0.5f, 0, 0, 0, 0}));
+  EXPECT_EQ(stored.picture.f32, (Samples<float>{0.25f, 0.5f, 0.125f, 0.5f, 0, 0, 0, 0}));
   // An 8-bit picture written as EXR is widened before the multiply.
   Picture q(1, 1, FileDepth::U8);
   q.u8 = {255, 51, 0, 255};
   writePicture(q, file);
   const Picture back = readPicture(file);
-  EXPECT_EQ(back.f32, (std::vector<float>{1.0f, 51.0f / 255, 0, 1.0f}));
+  EXPECT_EQ(back.f32, (Samples<float>{1.0f, 51.0f / 255, 0, 1.0f}));
 #endif
 }
 

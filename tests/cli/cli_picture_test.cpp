@@ -105,19 +105,19 @@ TEST(Picture, PremultiplyAndBack) {
   f.f32 = {0.5f, 0.25f, 1.0f, 0.5f, 0.3f, 0.6f, 0.9f, 0.0f};
   Picture pre = f;
   cli::premultiply(pre);
-  EXPECT_EQ(pre.f32, (std::vector<float>{0.25f, 0.125f, 0.5f, 0.5f, 0, 0, 0, 0}));
+  EXPECT_EQ(pre.f32, (qz::cli::Samples<float>{0.25f, 0.125f, 0.5f, 0.5f, 0, 0, 0, 0}));
   cli::unpremultiply(pre);
-  EXPECT_EQ(pre.f32, (std::vector<float>{0.5f, 0.25f, 1.0f, 0.5f, 0, 0, 0, 0}));
+  EXPECT_EQ(pre.f32, (qz::cli::Samples<float>{0.5f, 0.25f, 1.0f, 0.5f, 0, 0, 0, 0}));
   // Colour under zero alpha cannot be divided out; it is kept as stored.
   Picture glow(1, 1, FileDepth::Float);
   glow.f32 = {0.2f, 0.4f, 0.6f, 0.0f};
   cli::unpremultiply(glow);
-  EXPECT_EQ(glow.f32, (std::vector<float>{0.2f, 0.4f, 0.6f, 0.0f}));
+  EXPECT_EQ(glow.f32, (qz::cli::Samples<float>{0.2f, 0.4f, 0.6f, 0.0f}));
 
   Picture u(2, 1, FileDepth::U8);
   u.u8 = {64, 32, 0, 128, 200, 10, 0, 100};
   cli::unpremultiply(u);
-  EXPECT_EQ(u.u8, (std::vector<std::uint8_t>{128, 64, 0, 128, 255, 26, 0, 100}));
+  EXPECT_EQ(u.u8, (qz::cli::Samples<std::uint8_t>{128, 64, 0, 128, 255, 26, 0, 100}));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "host/big_memory.h"
+
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace qz::host {
+namespace {
+
+#if defined(__linux__)
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+// Below this a block stays on the heap: a mapping of its own would round it up
+// to a large page, and small blocks fault in few pages anyway.
+constexpr std::size_t kMapFrom = kLargePage;
+
+std::size_t mappedSize(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+#endif
+
+}  // namespace
+
+std::byte* allocateBig(std::size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
+    const std::size_t size = mappedSize(bytes), span = size + kLargePage;
+    // Mapped a large page longer than needed, then trimmed to an aligned start.
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+    if (aligned > start) munmap(p, aligned - start);
+    if (const std::uintptr_t end = start + span, used = aligned + size; end > used)
+      munmap(reinterpret_cast<void*>(used), end - used);
+    // Only advice: without large pages the block works as well, only slower.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<std::byte*>(aligned);
+  }
+#endif
+  return new std::byte[bytes == 0 ? 1 : bytes];
+}
+
+void freeBig(std::byte* block, [[maybe_unused]] std::size_t bytes) noexcept {
+  if (!block) return;
+#if defined(__linux__)
+  if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
+    munmap(block, mappedSize(bytes));
+    return;
+  }
+#endif
+  delete[] block;
+}
+
+}  // namespace qz::host
