@@ -20,7 +20,7 @@ Picture readPng(const std::filesystem::path& file);
 
 // How hard the writer compresses. `Small` is the default: every row gets the
 // filter that suits it and zlib works at level 6. `Fast` is for frames that are
-// read again soon: one filter for every row and zlib level 1, several times
+// read again soon: one filter for every row and zlib level 1, about twice as
 // quicker for files somewhat larger. Either gives the same bytes in every build.
 enum class PngWriting { Small, Fast };
 

@@ -21,7 +21,7 @@ const char* const kRenderUsage =
     "  --jobs N           frames rendered at once (default: one per processor)\n"
     "  --keep-going       report a failed frame and go on with the rest\n"
     "  --skip-existing    leave frames whose output file exists alone (a rerun finishes the rest)\n"
-    "  --fast-png         compress PNG files quickly: larger files, written several times faster\n"
+    "  --fast-png         compress PNG files quickly: larger files, written about twice as fast\n"
     "  --quiet            print nothing but errors\n";
 
 namespace {
