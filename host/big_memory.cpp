@@ -2,14 +2,31 @@
 
 #include <cstdint>
 
-#if defined(__linux__)
+// Under AddressSanitizer every block comes from the heap, where reads and
+// writes past its end are caught; a mapping rounded up to whole large pages
+// would hide them.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_MAP_BIG_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_MAP_BIG_BLOCKS 0
+#endif
+#endif
+#if !defined(QZ_MAP_BIG_BLOCKS) && defined(__linux__)
+#define QZ_MAP_BIG_BLOCKS 1
+#endif
+#if !defined(QZ_MAP_BIG_BLOCKS)
+#define QZ_MAP_BIG_BLOCKS 0
+#endif
+
+#if QZ_MAP_BIG_BLOCKS
 #include <sys/mman.h>
 #endif
 
 namespace qz::host {
 namespace {
 
-#if defined(__linux__)
+#if QZ_MAP_BIG_BLOCKS
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
 // Below this a block stays on the heap: a mapping of its own would round it up
@@ -22,7 +39,7 @@ std::size_t mappedSize(std::size_t bytes) { return (bytes + kLargePage - 1) / kL
 }  // namespace
 
 std::byte* allocateBig(std::size_t bytes) {
-#if defined(__linux__)
+#if QZ_MAP_BIG_BLOCKS
   if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
     const std::size_t size = mappedSize(bytes), span = size + kLargePage;
     // Mapped a large page longer than needed, then trimmed to an aligned start.
@@ -43,7 +60,7 @@ std::byte* allocateBig(std::size_t bytes) {
 
 void freeBig(std::byte* block, [[maybe_unused]] std::size_t bytes) noexcept {
   if (!block) return;
-#if defined(__linux__)
+#if QZ_MAP_BIG_BLOCKS
   if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
     munmap(block, mappedSize(bytes));
     return;

@@ -1,9 +1,10 @@
-// Memory for whole frames. On Linux a block of a few megabytes or more is
-// mapped on its own, aligned to and advised for the system's large pages: the
-// first touch of an 8 MB frame is then four page faults instead of two
-// thousand, and each fault also clears its page (on a virtual machine the
-// small-page faults alone made up a third of a one-frame `qzfx render`).
-// Smaller blocks, and every block elsewhere, come from the heap.
+// Memory for whole frames. On Linux a block of 2 MB or more is mapped on its
+// own, aligned to and advised for the system's large pages: the first touch
+// of an 8 MB frame is then four page faults instead of two thousand, and each
+// fault also clears its page (on a virtual machine the small-page faults alone
+// made up a third of a one-frame `qzfx render`).
+// Smaller blocks, every block elsewhere and every block under AddressSanitizer
+// come from the heap.
 #pragma once
 
 #include <cstddef>
