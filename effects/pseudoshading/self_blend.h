@@ -49,13 +49,14 @@ class SelfBlend8Table {
   static constexpr std::size_t kWordSlack = 3;
 
   explicit SelfBlend8Table(const ShadeWeight<PF_Pixel8>& weight) {
-    for (int a = 0; a < 256; ++a) {
-      const double w = weight(static_cast<A_u_char>(a));
-      for (int u = 0; u < 256; ++u) out_[a * 256 + u] = selfBlend<Mode, PF_Pixel8>(static_cast<A_u_char>(u), w);
-    }
+    double w[256];
+    for (int a = 0; a < 256; ++a) w[a] = weight(static_cast<A_u_char>(a));
+    for (int u = 0; u < 256; ++u)
+      for (int a = 0; a < 256; ++a) out_[u * 256 + a] = selfBlend<Mode, PF_Pixel8>(static_cast<A_u_char>(u), w[a]);
   }
-  A_u_char operator()(A_u_char alpha, A_u_char channel) const { return out_[alpha * 256 + channel]; }
-  // Entry alpha x 256 + channel, followed by kWordSlack readable bytes.
+  A_u_char operator()(A_u_char alpha, A_u_char channel) const { return out_[channel * 256 + alpha]; }
+  // Entry channel x 256 + alpha, followed by kWordSlack readable bytes: the
+  // blends of one channel value at every alpha lie side by side.
   const A_u_char* entries() const { return out_; }
 
  private:
