@@ -4,7 +4,9 @@
 // that have them; both give the same bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "frame/depth.h"
 #include "frame/zero_alpha.h"
@@ -22,8 +24,12 @@ namespace qz {
 // and at least three readable bytes after the last one. With `fromOutput` the
 // output's current colour is blended, else the input's.
 struct Blend8Pass {
-  const A_u_char* table = nullptr;
-  bool fromOutput = false;
+  Blend8Pass(const A_u_char* blendTable, bool blendOutput) : table(blendTable), fromOutput(blendOutput) {
+    std::fill(std::begin(columnColour), std::end(columnColour), kNoColour);
+  }
+
+  const A_u_char* table;
+  bool fromOutput;
   // For the wide rows: the blends of recent colours (pixel words with the
   // alpha byte clear) at every alpha, as words with the alpha byte clear. A
   // colour has the slot its hash picks; artwork has few fill colours, and
@@ -31,10 +37,8 @@ struct Blend8Pass {
   // matches no colour.
   static constexpr int kColumnBits = 4;
   static constexpr std::uint32_t kNoColour = 0xFF;
-  std::uint32_t columnColour[1 << kColumnBits] = {kNoColour, kNoColour, kNoColour, kNoColour, kNoColour, kNoColour,
-                                                  kNoColour, kNoColour, kNoColour, kNoColour, kNoColour, kNoColour,
-                                                  kNoColour, kNoColour, kNoColour, kNoColour};
-  std::uint32_t column[1 << kColumnBits][256]{};
+  std::uint32_t columnColour[1 << kColumnBits];
+  std::uint32_t column[1 << kColumnBits][256];
 
   static int slotOf(std::uint32_t colour) { return static_cast<int>((colour * 0x9E3779B1u) >> (32 - kColumnBits)); }
 };

@@ -157,9 +157,7 @@ struct PseudoShading {
   static void blendPass8(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
                          const LineMap& lines, Extent extent, const A_u_char* table, bool fromOutput,
                          BlendRow8 blendRow) {
-    const auto pass = std::make_unique<Blend8Pass>();
-    pass->table = table;
-    pass->fromOutput = fromOutput;
+    const auto pass = std::make_unique<Blend8Pass>(table, fromOutput);
     for (int y = 0; y < extent.height; ++y)
       blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lines.lineRow(y), row<PF_Pixel8>(output, y),
                extent.width, *pass);
