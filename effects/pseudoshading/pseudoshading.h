@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <string_view>
 
+#include "effects/pseudoshading/blend_lanes.h"
 #include "effects/pseudoshading/line_mask.h"
 #include "effects/pseudoshading/self_blend.h"
 #include "effects/pseudoshading/shade_weight.h"
@@ -114,8 +115,11 @@ struct PseudoShading {
   template <SelfBlendMode Mode, class Pixel>
   static void blendPass(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
                         const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
-    std::unique_ptr<SelfBlend8Table<Mode>> table;
-    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) table = std::make_unique<SelfBlend8Table<Mode>>(weight);
+    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+      const auto table = std::make_unique<SelfBlend8Table<Mode>>(weight);
+      blendPass8(input, output, mask, lines, extent, table->entries(), fromOutput, fastestBlendRow8());
+      return;
+    }
     LastBlend<Pixel, 1> last;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
@@ -126,17 +130,6 @@ struct PseudoShading {
         if (m[x].alpha == 0) {
           const Pixel* const masks[1] = {m};
           x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
-          continue;
-        }
-        if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-          // Three lookups cost less than guessing at every pixel whether it
-          // is kept: the blend is made anyway and chosen without a branch.
-          const Pixel in = src[x], before = dst[x];
-          const Pixel base = fromOutput ? before : in;
-          const A_u_char a = m[x].alpha;
-          const Pixel blended{in.alpha, (*table)(a, base.red), (*table)(a, base.green), (*table)(a, base.blue)};
-          const bool keep = (in.alpha == 0) | (line[x] != 0);
-          dst[x] = keep ? before : blended;
           continue;
         }
         if (src[x].alpha == 0 || line[x]) continue;
@@ -158,6 +151,16 @@ struct PseudoShading {
         }
       }
     }
+  }
+
+  // The 8-bit pass, row by row, with the blends of SelfBlend8Table::entries().
+  static void blendPass8(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
+                         const LineMap& lines, Extent extent, const A_u_char* table, bool fromOutput,
+                         BlendRow8 blendRow) {
+    const auto pass = std::make_unique<Blend8Pass>(table, fromOutput);
+    for (int y = 0; y < extent.height; ++y)
+      blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lines.lineRow(y), row<PF_Pixel8>(output, y),
+               extent.width, *pass);
   }
 };
 

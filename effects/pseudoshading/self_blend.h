@@ -2,6 +2,8 @@
 // taking on any new colour.
 #pragma once
 
+#include <cstddef>
+
 #include "effects/pseudoshading/shade_weight.h"
 #include "frame/depth.h"
 
@@ -42,16 +44,23 @@ typename Depth<Pixel>::Channel selfBlend(typename Depth<Pixel>::Channel channel,
 template <SelfBlendMode Mode>
 class SelfBlend8Table {
  public:
+  // Vector lookups fetch a four-byte word at an entry and keep its low byte,
+  // so the storage runs this many bytes past the last entry.
+  static constexpr std::size_t kWordSlack = 3;
+
   explicit SelfBlend8Table(const ShadeWeight<PF_Pixel8>& weight) {
-    for (int a = 0; a < 256; ++a) {
-      const double w = weight(static_cast<A_u_char>(a));
-      for (int u = 0; u < 256; ++u) out_[a][u] = selfBlend<Mode, PF_Pixel8>(static_cast<A_u_char>(u), w);
-    }
+    double w[256];
+    for (int a = 0; a < 256; ++a) w[a] = weight(static_cast<A_u_char>(a));
+    for (int u = 0; u < 256; ++u)
+      for (int a = 0; a < 256; ++a) out_[u * 256 + a] = selfBlend<Mode, PF_Pixel8>(static_cast<A_u_char>(u), w[a]);
   }
-  A_u_char operator()(A_u_char alpha, A_u_char channel) const { return out_[alpha][channel]; }
+  A_u_char operator()(A_u_char alpha, A_u_char channel) const { return out_[channel * 256 + alpha]; }
+  // Entry channel x 256 + alpha, followed by kWordSlack readable bytes: the
+  // blends of one channel value at every alpha lie side by side.
+  const A_u_char* entries() const { return out_; }
 
  private:
-  A_u_char out_[256][256]{};
+  A_u_char out_[256 * 256 + kWordSlack]{};
 };
 
 // Runs f with the mode as a compile-time constant; false for an unknown mode.

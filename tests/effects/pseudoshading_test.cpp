@@ -2,12 +2,14 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <utility>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "effects/pseudoshading/blend_lanes.h"
 #include "effects/pseudoshading/line_mask.h"
 #include "effects/pseudoshading/pseudoshading.h"
 #include "effects/pseudoshading/self_blend.h"
@@ -513,6 +515,80 @@ TEST(PseudoShading, PassGivesThePixelByPixelBitsAtEveryDepthAndMode) {
   passMatchesPixelByPixel<PF_Pixel8>();
   passMatchesPixelByPixel<PF_Pixel16>();
   passMatchesPixelByPixel<PF_PixelFloat>();
+}
+
+// Every byte of two images' rows, padding included.
+bool sameRowBytes(const Image& a, const Image& b) {
+  if (a.height() != b.height() || a.rowBytes() != b.rowBytes()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.rowData(y), b.rowData(y), a.rowBytes()) != 0) return false;
+  return true;
+}
+
+// The 8-bit pass eight pixels at a time against one at a time, on pictures
+// made of runs (so that whole steps share alpha and colour, or lie outside the
+// mask), with transparent and line pixels, an output that already differs from
+// the input, the output being the input, and widths around a step.
+TEST(PseudoShading, EightBitPassInWideVectorsGivesThePlainBytes) {
+  if (qz::fastestBlendRow8() == qz::blendRow8) GTEST_SKIP() << "no wide vectors here";
+  struct Case {
+    int width, height, padding;
+    bool inPlace;
+  };
+  const Case cases[] = {{0, 3, 24, false}, {1, 4, 0, false}, {7, 5, 24, true}, {8, 5, 0, false},
+                        {9, 6, 4, true},   {33, 7, 24, false}, {33, 7, 0, true}, {150, 9, 8, false}};
+  constexpr PF_Pixel8 line{255, 20, 20, 20};
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> byte(0, 255), run(1, 20), kind(0, 5);
+  // Runs of one value from `make`, now and then a long one.
+  auto runs = [&](const Case& c, auto make) {
+    Image image(c.width, c.height, PixelDepth::U8, c.padding);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width;) {
+        const PF_Pixel8 v = make();
+        for (int n = kind(rng) == 0 ? 70 : run(rng); n > 0 && x < c.width; --n, ++x) image.at<PF_Pixel8>(x, y) = v;
+      }
+    return image;
+  };
+  auto anyByte = [&] { return A_u_char(byte(rng)); };
+  const qz::ShadeWeight<PF_Pixel8> weight(-0.4, 2.5);
+  for (const Case& c : cases)
+    for (int mode = 1; mode <= 4; ++mode)
+      for (bool fromOutput : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " padding " << c.padding << " in place "
+                                          << c.inPlace << " mode " << mode << " from output " << fromOutput);
+        const Image in = runs(c, [&] {
+          switch (kind(rng)) {
+            case 0: return line;
+            case 1: return PF_Pixel8{0, anyByte(), anyByte(), anyByte()};
+            default: return PF_Pixel8{anyByte(), anyByte(), anyByte(), anyByte()};
+          }
+        });
+        const Image mask = runs(c, [&] {
+          const int k = kind(rng);
+          return PF_Pixel8{A_u_char(k < 2 ? 0 : k == 2 ? 255 : byte(rng)), anyByte(), anyByte(), anyByte()};
+        });
+        Image before = in;
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x)
+            if (!c.inPlace && byte(rng) < 64) before.at<PF_Pixel8>(x, y).blue = anyByte();
+          std::memset(before.rowData(y) + std::size_t(c.width) * 4, 0xA5, before.rowBytes() - std::size_t(c.width) * 4);
+        }
+        const qz::Extent extent{c.width, c.height};
+        const qz::LineMap lines(in.world(), extent, std::array<PF_Pixel8, 4>{line, line, line, line});
+        qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
+          const auto table = std::make_unique<qz::SelfBlend8Table<M>>(weight);
+          Image plain = before, wide = before;
+          qz::PseudoShading::blendPass8(c.inPlace ? plain.world() : in.world(), plain.world(), mask.world(), lines,
+                                        extent, table->entries(), fromOutput, qz::blendRow8);
+          qz::PseudoShading::blendPass8(c.inPlace ? wide.world() : in.world(), wide.world(), mask.world(), lines,
+                                        extent, table->entries(), fromOutput, qz::fastestBlendRow8());
+          EXPECT_TRUE(sameRowBytes(wide, plain));
+          if (c.width >= 8) {
+            EXPECT_FALSE(sameRowBytes(plain, before)) << "a picture the pass leaves as it was";
+          }
+        });
+      }
 }
 
 }  // namespace
