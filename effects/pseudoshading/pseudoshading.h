@@ -118,8 +118,16 @@ struct PseudoShading {
     if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
       const auto table = std::make_unique<SelfBlend8Table<Mode>>(weight);
       blendPass8(input, output, mask, lines, extent, table->entries(), fromOutput, fastestBlendRow8());
-      return;
+    } else {
+      blendPassDeep<Mode>(input, output, mask, lines, extent, weight, fromOutput);
     }
+  }
+
+  // The 16-bit and float pass: a pixel equal to the last one decided, with the
+  // same output so far and mask, becomes what that one became.
+  template <SelfBlendMode Mode, class Pixel>
+  static void blendPassDeep(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
+                            const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
     LastBlend<Pixel, 1> last;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
