@@ -84,11 +84,16 @@ void fixSettings(spng_ctx* ctx, PngWriting how) {
 
 // Each row's filter for the `Small` writing, from the row and the one above in
 // the file's byte order. 8-bit rows are read where they are; 16-bit ones are
-// turned big-endian first, as the library writes them.
+// turned big-endian first, as the library writes them, into two buffers that
+// take turns as the row and the one above.
 class RowFilters {
  public:
   RowFilters(const Picture& picture, std::size_t rowBytes)
-      : picture_(picture), rowBytes_(rowBytes), above_(rowBytes, 0), current_(wide() ? rowBytes : 0) {}
+      : picture_(picture),
+        rowBytes_(rowBytes),
+        previous_(rowBytes, 0),
+        current_(wide() ? rowBytes : 0),
+        above_(previous_.data()) {}
 
   int choiceFor(int y) {
     const std::size_t start = static_cast<std::size_t>(y) * rowBytes_;
@@ -102,9 +107,14 @@ class RowFilters {
     } else {
       row = picture_.u8.data() + start;
     }
-    const PngFilter f = choosePngFilter(above_.data(), row, rowBytes_, wide() ? 8 : 4);
+    const PngFilter f = choosePngFilter(above_, row, rowBytes_, wide() ? 8 : 4);
+    if (wide()) {
+      current_.swap(previous_);
+      above_ = previous_.data();
+    } else {
+      above_ = row;
+    }
     // The library's flags for single filters are 8 << filter type.
-    std::memcpy(above_.data(), row, rowBytes_);
     return SPNG_FILTER_CHOICE_NONE << static_cast<int>(f);
   }
 
@@ -112,7 +122,8 @@ class RowFilters {
   bool wide() const { return picture_.depth == FileDepth::U16; }
   const Picture& picture_;
   std::size_t rowBytes_;
-  std::vector<std::uint8_t> above_, current_;
+  std::vector<std::uint8_t> previous_, current_;  // previous_: zeros before the first row
+  const std::uint8_t* above_;
 };
 
 struct FreeBuffer {
