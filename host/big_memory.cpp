@@ -29,24 +29,27 @@ namespace {
 #if QZ_MAP_BIG_BLOCKS
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 
-// Below this a block stays on the heap: a mapping of its own would round it up
-// to a large page, and small blocks fault in few pages anyway.
-constexpr std::size_t kMapFrom = kLargePage;
+// Below a large page a block stays on the heap: a mapping of its own would
+// round it up to one, and small blocks fault in few pages anyway. The test is
+// the same when the block is given back.
+bool mappedOnItsOwn(std::size_t bytes) {
+  return bytes >= kLargePage && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage;
+}
 
-std::size_t mappedSize(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+std::uintptr_t toLargePages(std::uintptr_t n) { return (n + kLargePage - 1) / kLargePage * kLargePage; }
 #endif
 
 }  // namespace
 
 std::byte* allocateBig(std::size_t bytes) {
 #if QZ_MAP_BIG_BLOCKS
-  if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
-    const std::size_t size = mappedSize(bytes), span = size + kLargePage;
+  if (mappedOnItsOwn(bytes)) {
+    const std::size_t size = toLargePages(bytes), span = size + kLargePage;
     // Mapped a large page longer than needed, then trimmed to an aligned start.
     void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t aligned = toLargePages(start);
     if (aligned > start) munmap(p, aligned - start);
     if (const std::uintptr_t end = start + span, used = aligned + size; end > used)
       munmap(reinterpret_cast<void*>(used), end - used);
@@ -61,8 +64,8 @@ std::byte* allocateBig(std::size_t bytes) {
 void freeBig(std::byte* block, [[maybe_unused]] std::size_t bytes) noexcept {
   if (!block) return;
 #if QZ_MAP_BIG_BLOCKS
-  if (bytes >= kMapFrom && bytes <= static_cast<std::size_t>(-1) - 2 * kLargePage) {
-    munmap(block, mappedSize(bytes));
+  if (mappedOnItsOwn(bytes)) {
+    munmap(block, toLargePages(bytes));
     return;
   }
 #endif

@@ -19,11 +19,10 @@
 #include "frame/depth.h"
 #include "frame/find_byte.h"
 #include "frame/params.h"
+#include "frame/pixel_lanes.h"
 #include "frame/pixel_runs.h"
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
-
-#include "frame/pixel_lanes.h"
 
 namespace qz {
 
