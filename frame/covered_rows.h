@@ -55,9 +55,16 @@ class Coverage {
   int lag() const { return g_ < 0 ? 0 : g_; }
 
   void reach(const std::uint8_t* marks, int y) {
+    reachRuns([&](auto&& run) { forRunsOf(marks, 1, 0, width_, run); }, y);
+  }
+
+  // The same for a row given by its runs of marked pixels: forRuns(run) calls
+  // run(s, e) for each run s ... e - 1, left to right.
+  template <class ForRuns>
+  void reachRuns(ForRuns&& forRuns, int y) {
     if (g_ < 0) return;
     const int g = g_, width = width_;
-    forRunsOf(marks, 1, 0, width, [&](int s, int e) {
+    forRuns([&](int s, int e) {
       const int from = s > g ? s - g : 0, to = e - 1 < width - 1 - g ? e - 1 + g : width - 1;
       std::fill(last_.begin() + from, last_.begin() + to + 1, y);
       latest_ = y;
@@ -169,17 +176,25 @@ class MaskRows {
   int from_ = 0, pending_ = 0;
 };
 
-// Every row of a width x height byte map's coverage with growth g in turn:
+// Every row of a width x height map's coverage with growth g in turn, row r
+// of the map reached by reachRow(coverage, r), once and in order:
 // emit(y, coverage) may read row y of the coverage.
-template <class Emit>
-void forCoverage(const std::uint8_t* marks, int width, int height, int g, Emit&& emit) {
+template <class ReachRow, class Emit>
+void forCoverageOf(ReachRow&& reachRow, int width, int height, int g, Emit&& emit) {
   Coverage coverage(width, height, g);
-  const std::size_t w = static_cast<std::size_t>(width);
   const int lag = coverage.lag();
   for (int r = 0; r < height + lag; ++r) {
-    if (r < height) coverage.reach(marks + std::size_t(r) * w, r);
+    if (r < height) reachRow(coverage, r);
     if (r >= lag) emit(r - lag, std::as_const(coverage));
   }
+}
+
+// The same for a byte map whose rows follow each other without gaps.
+template <class Emit>
+void forCoverage(const std::uint8_t* marks, int width, int height, int g, Emit&& emit) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  forCoverageOf([&](Coverage& coverage, int r) { coverage.reach(marks + std::size_t(r) * w, r); }, width, height, g,
+                std::forward<Emit>(emit));
 }
 
 // The coverage of a byte map row by row as bytes: emit(y, row) gets each row

@@ -4,25 +4,28 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "frame/colour_marks.h"
 #include "frame/covered_rows.h"
 #include "frame/depth.h"
 #include "frame/exact_colour.h"
+#include "frame/mark_bits.h"
 #include "frame/pixel_runs.h"
 
 namespace qz {
 
-// One byte per pixel of the processed block: 1 where the input pixel has one of
-// the line colours. Both passes and both masks ask the same question of the
-// same input, so it is answered once.
+// Where the input pixels of the processed block have one of the line colours.
+// Both passes and both masks ask the same question of the same input, so it is
+// answered once, and kept as a bit per pixel (frame/mark_bits.h).
 class LineMap {
  public:
   template <class Pixel>
   LineMap(const PF_EffectWorld& input, Extent extent, const std::array<Pixel, 4>& colours)
-      : width_(extent.width), bytes_(static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height)) {
+      : width_(extent.width),
+        stride_(markWords(extent.width)),
+        words_(stride_ * static_cast<std::size_t>(std::max(extent.height, 0))) {
     std::array<ColourKey, 4> keys{};
     std::vector<Pixel> distinct;
     for (const Pixel& c : colours) {
@@ -32,15 +35,43 @@ class LineMap {
       distinct.push_back(c);
     }
     const ColourMarks<Pixel> isLine(distinct);
-    for (int y = 0; y < extent.height; ++y) isLine.mark(row<Pixel>(input, y), extent.width, lineRow(y));
+    std::vector<std::uint8_t> marks(static_cast<std::size_t>(std::max(width_, 0)));
+    for (int y = 0; y < extent.height; ++y) {
+      isLine.mark(row<Pixel>(input, y), width_, marks.data());
+      packMarks(marks.data(), width_, words_.data() + static_cast<std::size_t>(y) * stride_);
+    }
   }
 
-  // Row y; the rows follow each other without gaps.
-  const std::uint8_t* lineRow(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
+  int width() const { return width_; }
+
+  // f(s, e) for each run s ... e - 1 of line pixels of row y.
+  template <class F>
+  void forRuns(int y, F&& f) const {
+    forRunsOfMarks(words_.data() + static_cast<std::size_t>(y) * stride_, width_, std::forward<F>(f));
+  }
+
+  // Row y as bytes, 1 on a line pixel and 0 elsewhere, written into `into`
+  // (width() bytes).
+  const std::uint8_t* lineRow(int y, std::uint8_t* into) const {
+    unpackMarks(words_.data() + static_cast<std::size_t>(y) * stride_, width_, into);
+    return into;
+  }
 
  private:
-  std::uint8_t* lineRow(int y) { return bytes_.data() + static_cast<std::size_t>(y) * width_; }
-  std::size_t width_;
+  int width_;
+  std::size_t stride_;
+  std::vector<std::uint64_t> words_;
+};
+
+// A LineMap's rows as bytes, one row at a time.
+class LineRows {
+ public:
+  explicit LineRows(const LineMap& lines) : lines_(lines), bytes_(static_cast<std::size_t>(std::max(lines.width(), 0))) {}
+  // Valid until the next call.
+  const std::uint8_t* operator()(int y) { return lines_.lineRow(y, bytes_.data()); }
+
+ private:
+  const LineMap& lines_;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -55,8 +86,11 @@ void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent,
   using Channel = typename Depth<Pixel>::Channel;
   const Channel on = awayFromLines ? Channel(0) : max, off = awayFromLines ? max : Channel(0);
   MaskRows<Pixel> rows(scratch, on, off);
-  forCoverage(lines.lineRow(0), extent.width, extent.height, grow,
-              [&](int y, const Coverage& coverage) { rows.write(coverage, y); });
+  forCoverageOf(
+      [&](Coverage& coverage, int r) {
+        coverage.reachRuns([&](auto&& run) { lines.forRuns(r, run); }, r);
+      },
+      extent.width, extent.height, grow, [&](int y, const Coverage& coverage) { rows.write(coverage, y); });
   rows.finish();
 }
 

@@ -129,10 +129,11 @@ struct PseudoShading {
   static void blendPassDeep(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
                             const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
     LastBlend<Pixel, 1> last;
+    LineRows lineRows(lines);
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       const Pixel* m = row<Pixel>(mask, y);
-      const std::uint8_t* line = lines.lineRow(y);
+      const std::uint8_t* line = lineRows(y);
       Pixel* dst = row<Pixel>(output, y);
       for (int x = 0; x < extent.width; ++x) {
         if (m[x].alpha == 0) {
@@ -166,8 +167,9 @@ struct PseudoShading {
                          const LineMap& lines, Extent extent, const A_u_char* table, bool fromOutput,
                          BlendRow8 blendRow) {
     const auto pass = std::make_unique<Blend8Pass>(table, fromOutput);
+    LineRows lineRows(lines);
     for (int y = 0; y < extent.height; ++y)
-      blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lines.lineRow(y), row<PF_Pixel8>(output, y),
+      blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lineRows(y), row<PF_Pixel8>(output, y),
                extent.width, *pass);
   }
 };

@@ -416,7 +416,8 @@ TEST(PseudoShading, LineBandByRowsEqualsTheBandPaintedRectangleByRectangle) {
           const qz::Extent extent{w, h};
           const qz::LineMap lines(input.world(), extent, std::array<PF_Pixel16, 4>{line, line, line, line});
           std::vector<std::uint8_t> marks;
-          for (int y = 0; y < h; ++y) marks.insert(marks.end(), lines.lineRow(y), lines.lineRow(y) + w);
+          qz::LineRows rows(lines);
+          for (int y = 0; y < h; ++y) marks.insert(marks.end(), rows(y), rows(y) + w);
           Image got(w, h, PixelDepth::U16, 10);
           for (int y = 0; y < h; ++y) std::memset(got.rowData(y), 0x5A, got.rowBytes());
           qz::buildLineMask<PF_Pixel16>(got.world(), lines, extent, grow, away);

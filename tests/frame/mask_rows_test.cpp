@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "frame/colour_marks.h"
 #include "frame/covered_rows.h"
 #include "frame/exact_colour.h"
+#include "frame/mark_bits.h"
 #include "tests/support/test_support.h"
 
 namespace qz {
@@ -127,6 +129,35 @@ TEST(MaskRows, MaskRowsAreTheRectanglesPaintedOneByOneAtEveryDepth) {
   maskRowsArePainted<PF_Pixel8>();
   maskRowsArePainted<PF_Pixel16>();
   maskRowsArePainted<PF_PixelFloat>();
+}
+
+// Marks kept as bits come back as the same bytes and the same runs, for widths
+// that end inside and outside a byte and a word; the bits past the width stay
+// clear, and the bytes past it are not written.
+TEST(MaskRows, MarksKeptAsBitsComeBackAsTheSameBytes) {
+  std::mt19937 rng(9);
+  for (double density : {0.0, 0.1, 0.5, 0.97, 1.0})
+    for (int w : {0, 1, 7, 8, 9, 63, 64, 65, 127, 128, 200}) {
+      std::bernoulli_distribution marked(density);
+      std::vector<std::uint8_t> marks(static_cast<std::size_t>(w));
+      for (auto& m : marks) m = marked(rng);
+      std::vector<std::uint64_t> words(markWords(w) + 1, ~std::uint64_t(0));
+      packMarks(marks.data(), w, words.data());
+      ASSERT_EQ(words.back(), ~std::uint64_t(0)) << "a word past the row, width " << w;
+      if (w % 64 != 0) {
+        EXPECT_EQ(words[std::size_t(w) / 64] >> (w % 64), 0u) << "bits past the width " << w;
+      }
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ((words[std::size_t(x) / 64] >> (x % 64)) & 1u, marks[std::size_t(x)]) << "bit " << x;
+      std::vector<std::uint8_t> back(std::size_t(w) + 8, 0xA5);
+      unpackMarks(words.data(), w, back.data());
+      EXPECT_TRUE(std::equal(marks.begin(), marks.end(), back.begin())) << "width " << w;
+      EXPECT_TRUE(std::all_of(back.begin() + w, back.end(), [](std::uint8_t b) { return b == 0xA5; })) << "width " << w;
+      std::vector<std::pair<int, int>> runs, want;
+      forRunsOfMarks(words.data(), w, [&](int s, int e) { runs.emplace_back(s, e); });
+      forRunsOf(marks.data(), std::uint8_t(1), 0, w, [&](int s, int e) { want.emplace_back(s, e); });
+      EXPECT_EQ(runs, want) << "width " << w << " density " << density;
+    }
 }
 
 }  // namespace
