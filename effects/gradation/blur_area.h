@@ -49,4 +49,11 @@ inline PixelBox blurArea(const PixelBox& box, double radius, PF_Quality quality,
   return {start(box.left), start(box.top), end(box.right, width), end(box.bottom, height)};
 }
 
+// Whether the blur area of `box` keeps the whole reach on every side, cut
+// nowhere by the edges of the width x height image.
+inline bool keepsWholeReach(const PixelBox& box, double radius, int width, int height) {
+  const int reach = blurReach(radius, width > height ? width : height);
+  return box.left >= reach && box.top >= reach && box.right + reach <= width && box.bottom + reach <= height;
+}
+
 }  // namespace qz

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/gradation/area_shelves.h"
 #include "effects/gradation/area_worlds.h"
 #include "effects/gradation/blur_area.h"
 #include "effects/gradation/pixel_box.h"
@@ -142,7 +143,10 @@ struct Gradation {
   // Each 4-connected area of target pixels in a blur of its own, so that
   // separate areas do not tint each other. Each blur is of a scratch image
   // just large enough for its area (blur_area.h): many small areas cost what
-  // their pixels and margins cost, not a whole image each.
+  // their pixels and margins cost, not a whole image each. Areas away from the
+  // image's edges share their blurs (area_shelves.h): a blur costs the host a
+  // setting up and threads to start, which for small areas weighs as much as
+  // the pixels.
   template <class Pixel>
   static PF_Err blurRegions(const PF_EffectWorld& input, PF_EffectWorld& output, SuiteHandler& suites,
                           AEGP_PluginID id, Extent extent, const TargetList<Pixel>& targets, const Blur& blur) {
@@ -150,43 +154,108 @@ struct Gradation {
       decideByRuns(row<Pixel>(input, y), extent.width, member,
                    [&](const Pixel& p) { return p.alpha != 0 && targets.match(p); });
     });
-    AreaWorlds worlds(suites, id, Depth<Pixel>::worldType,
-                      static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height));
+    const std::size_t budget = static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height);
+    AreaWorlds alone(suites, id, Depth<Pixel>::worldType, budget);
+    AreaWorlds shared(suites, id, Depth<Pixel>::worldType, budget);
+    AreaShelves shelves(extent.width, extent.height,
+                        blurBlock(blur.radius, blur.quality, std::max(extent.width, extent.height)));
+    std::vector<PlacedArea> placed;
     while (regions.next()) {
-      const PixelBox area = blurArea(regions.box(), blur.radius, blur.quality, extent.width, extent.height);
-      ScratchWorld* scratch = worlds.get(area.width(), area.height());
-      if (!scratch) return PF_Err_OUT_OF_MEMORY;
-      PF_EffectWorld& world = scratch->world();
       const PixelBox own = regions.box();
-      // The area's pixels opaque in their input colour, every other pixel
-      // transparent black, whatever the world held before: each row cleared
-      // whole, then the area's runs filled a run of equal input pixels at a
-      // time.
-      const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(Pixel);
-      for (int y = area.top; y < area.bottom; ++y) {
-        Pixel* s = row<Pixel>(world, y - area.top);
-        std::memset(s, 0, rowBytes);
-        if (y < own.top || y >= own.bottom) continue;
-        const Pixel* src = row<Pixel>(input, y);
-        regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
-          while (x < end) {
-            const int same = sameRunEnd(src, x, end);
-            const Pixel opaque{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
-            std::fill(s + (x - area.left), s + (same - area.left), opaque);
-            x = same;
-          }
-        });
+      const PixelBox area = blurArea(own, blur.radius, blur.quality, extent.width, extent.height);
+      if (!keepsWholeReach(own, blur.radius, extent.width, extent.height)) {
+        if (const PF_Err err = blurAlone<Pixel>(input, output, alone, regions, area, blur)) return err;
+        continue;
       }
-      if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
-      for (int y = own.top; y < own.bottom; ++y) {
-        const Pixel* s = row<Pixel>(world, y - area.top);
-        Pixel* dst = row<Pixel>(output, y);
-        regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
-          for (; x < end; ++x) copyColour(s[x - area.left], dst[x]);
-        });
+      int x = 0, y = 0;
+      if (!shelves.place(area.width(), area.height(), x, y)) {
+        if (const PF_Err err = blurTogether<Pixel>(input, output, shared, shelves, placed, blur)) return err;
+        shelves.clear();
+        placed.clear();
+        shelves.place(area.width(), area.height(), x, y);
+      }
+      placed.push_back({area, x, y, regions.runs()});
+    }
+    return blurTogether<Pixel>(input, output, shared, shelves, placed, blur);
+  }
+
+  // An area's blur area placed at (x, y) of a shared scratch image, with the
+  // area's runs.
+  struct PlacedArea {
+    PixelBox area;
+    int x, y;
+    std::vector<Regions::Run> runs;
+  };
+
+  // The area taken last by `regions`, in a scratch image of its blur area.
+  template <class Pixel>
+  static PF_Err blurAlone(const PF_EffectWorld& input, PF_EffectWorld& output, AreaWorlds& worlds,
+                          const Regions& regions, const PixelBox& area, const Blur& blur) {
+    ScratchWorld* scratch = worlds.get(area.width(), area.height());
+    if (!scratch) return PF_Err_OUT_OF_MEMORY;
+    PF_EffectWorld& world = scratch->world();
+    const PixelBox own = regions.box();
+    // The area's pixels opaque in their input colour, every other pixel
+    // transparent black, whatever the world held before: each row cleared
+    // whole, then the area's runs filled.
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * sizeof(Pixel);
+    for (int y = area.top; y < area.bottom; ++y) {
+      Pixel* s = row<Pixel>(world, y - area.top);
+      std::memset(s, 0, rowBytes);
+      if (y < own.top || y >= own.bottom) continue;
+      const Pixel* src = row<Pixel>(input, y);
+      regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) { fillOpaque(src, s, area.left, x, end); });
+    }
+    if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
+    for (int y = own.top; y < own.bottom; ++y) {
+      const Pixel* s = row<Pixel>(world, y - area.top);
+      Pixel* dst = row<Pixel>(output, y);
+      regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
+        for (; x < end; ++x) copyColour(s[x - area.left], dst[x]);
+      });
+    }
+    return PF_Err_NONE;
+  }
+
+  // The placed areas in one scratch image, blurred together.
+  template <class Pixel>
+  static PF_Err blurTogether(const PF_EffectWorld& input, PF_EffectWorld& output, AreaWorlds& worlds,
+                             const AreaShelves& shelves, const std::vector<PlacedArea>& placed, const Blur& blur) {
+    if (placed.empty()) return PF_Err_NONE;
+    ScratchWorld* scratch = worlds.get(shelves.width(), shelves.height());
+    if (!scratch) return PF_Err_OUT_OF_MEMORY;
+    PF_EffectWorld& world = scratch->world();
+    const std::size_t rowBytes = static_cast<std::size_t>(shelves.width()) * sizeof(Pixel);
+    for (int y = 0; y < shelves.height(); ++y) std::memset(row<Pixel>(world, y), 0, rowBytes);
+    // Image column x of an area is column x - shift of the shared image.
+    for (const PlacedArea& p : placed) {
+      const int shift = p.area.left - p.x;
+      for (const Regions::Run& r : p.runs)
+        fillOpaque(row<Pixel>(input, r.y), row<Pixel>(world, r.y - p.area.top + p.y), shift, r.left, r.right);
+    }
+    if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
+    for (const PlacedArea& p : placed) {
+      const int shift = p.area.left - p.x;
+      for (const Regions::Run& r : p.runs) {
+        const Pixel* s = row<Pixel>(world, r.y - p.area.top + p.y);
+        Pixel* dst = row<Pixel>(output, r.y);
+        for (int x = r.left; x < r.right; ++x) copyColour(s[x - shift], dst[x]);
       }
     }
     return PF_Err_NONE;
+  }
+
+  // Input pixels x ... end - 1 of a row opaque in their colour, into the
+  // scratch row at columns x - shift ... end - shift - 1, a run of equal input
+  // pixels at a time.
+  template <class Pixel>
+  static void fillOpaque(const Pixel* src, Pixel* scratch, int shift, int x, int end) {
+    while (x < end) {
+      const int same = sameRunEnd(src, x, end);
+      const Pixel opaque{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
+      std::fill(scratch + (x - shift), scratch + (same - shift), opaque);
+      x = same;
+    }
   }
 
   // Transparent, the colour left as it was. Sixteen bytes at a time are

@@ -336,7 +336,8 @@ Image ringedAreas(int width, int height) {
 
 // Segmented output equals every area blurred alone in a full-size image,
 // whatever the areas' sizes, shapes and places, for radii below and above the
-// image's size, fractional radii and both qualities.
+// image's size, fractional radii and both qualities; also where areas away
+// from the edges share their blurs.
 template <class Pixel>
 void checkAreasBlurredAlone() {
   struct Case {
@@ -344,10 +345,13 @@ void checkAreasBlurredAlone() {
     int width, height;
     double range;
     int quality;  // popup entry: 1 low, 2 high
+    bool shares;  // whether areas surely share blurs
   };
-  const Case cases[] = {{"many", 150, 90, 3.3, 2}, {"many", 150, 90, 10, 1},  {"many", 61, 47, 4.1, 1},
-                        {"ringed", 53, 41, 10, 2}, {"ringed", 97, 64, 2.7, 1}, {"ringed", 53, 41, 100, 2},
-                        {"many", 40, 30, 60, 1}};
+  const Case cases[] = {{"many", 150, 90, 3.3, 2, true},   {"many", 150, 90, 10, 1, false},
+                        {"many", 61, 47, 4.1, 1, false},   {"ringed", 53, 41, 10, 2, false},
+                        {"ringed", 97, 64, 2.7, 1, true},  {"ringed", 53, 41, 100, 2, false},
+                        {"many", 40, 30, 60, 1, false},    {"many", 230, 140, 1.4, 2, true},
+                        {"ringed", 230, 140, 0.9, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                  " range " + std::to_string(c.range) + " quality " + std::to_string(c.quality));
@@ -374,7 +378,10 @@ void checkAreasBlurredAlone() {
       effect->setPopup(qualityOf(0), c.quality);
       effect->setSlider(rangeOf(1), 0);
       const Image out = render(*effect, input, legacy);
-      EXPECT_EQ(blurRadii(*effect).size(), std::size_t(count));
+      const std::size_t blurs = blurRadii(*effect).size();
+      EXPECT_GE(blurs, 1u);
+      if (c.shares) EXPECT_LT(blurs, std::size_t(count));
+      else EXPECT_LE(blurs, std::size_t(count));
       EXPECT_TRUE(samePicture<Pixel>(out, want));
     }
   }
