@@ -5,9 +5,8 @@
 // side (blur_area.h), so in the shared image another area's pixels lie at least
 // twice the reach away and no blur carries them over. Every place starts at a
 // multiple of the blur's block, as the area itself does in the image, so the
-// host's blur makes the same additions there as over the whole image. Only
-// areas whose reach the image's edges do not cut may share: at an edge, a blur
-// that repeats or mirrors the edge must see the same edge it sees in the whole.
+// host's blur makes the same additions there as over the whole image. Areas
+// near the image's edges keep them (area_group.h).
 #pragma once
 
 #include <algorithm>

@@ -49,11 +49,14 @@ inline PixelBox blurArea(const PixelBox& box, double radius, PF_Quality quality,
   return {start(box.left), start(box.top), end(box.right, width), end(box.bottom, height)};
 }
 
-// Whether the blur area of `box` keeps the whole reach on every side, cut
-// nowhere by the edges of the width x height image.
-inline bool keepsWholeReach(const PixelBox& box, double radius, int width, int height) {
-  const int reach = blurReach(radius, width > height ? width : height);
-  return box.left >= reach && box.top >= reach && box.right + reach <= width && box.bottom + reach <= height;
+// Where the blur area of pixels from ... to - 1 of a line of `size` pixels
+// meets the line's ends: where the area lies within the reach of an end.
+enum class EdgeContact { None, Start, End, Both };
+
+inline EdgeContact edgeContact(int from, int to, int size, double radius, int limit) {
+  const int reach = blurReach(radius, limit);
+  const bool start = from < reach, end = to + reach > size;
+  return start && end ? EdgeContact::Both : start ? EdgeContact::Start : end ? EdgeContact::End : EdgeContact::None;
 }
 
 }  // namespace qz

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/gradation/area_shelves.h"
+#include "effects/gradation/area_group.h"
 #include "effects/gradation/area_worlds.h"
 #include "effects/gradation/blur_area.h"
 #include "effects/gradation/pixel_box.h"
@@ -19,6 +19,7 @@
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
 #include "frame/find_byte.h"
+#include "frame/mark_bits.h"
 #include "frame/params.h"
 #include "frame/pixel_lanes.h"
 #include "frame/pixel_runs.h"
@@ -83,7 +84,7 @@ struct Gradation {
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     scratch.clear();
 
-    std::vector<std::uint8_t> taken;  // one channel's target pixels; kept for the next channel
+    std::vector<std::uint64_t> taken;  // one channel's target pixels, a bit each; kept for the next channel
     for (int j = 0; j < kBlurChannels; ++j) {
       const Blur blur{p->range[j] * 1.2, mode, p->quality[j] == 1 ? PF_Quality_LO : PF_Quality_HI};
       if (!(blur.radius >= 0.001)) continue;
@@ -101,7 +102,7 @@ struct Gradation {
   // gradient: its error ends the render.
   template <class Pixel>
   static PF_Err blurChannel(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
-                            const TargetList<Pixel>& targets, const Blur& blur, std::vector<std::uint8_t>& taken) {
+                            const TargetList<Pixel>& targets, const Blur& blur, std::vector<std::uint64_t>& taken) {
     const std::size_t w = static_cast<std::size_t>(extent.width);
     // Without targets nothing is copied back, but the blur still runs over
     // the transparent image, and what it leaves is what the next channel's
@@ -113,29 +114,29 @@ struct Gradation {
     // Each run of equal pixels is decided at its first pixel, and the
     // decisions are kept for the copy back, which asks the same question of
     // the same pixels.
-    taken.resize(w * static_cast<std::size_t>(extent.height));
+    const std::size_t stride = markWords(extent.width);
+    taken.resize(stride * static_cast<std::size_t>(extent.height));
+    std::vector<std::uint8_t> marks(w);
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* src = row<Pixel>(input, y);
       Pixel* s = row<Pixel>(scratch.world(), y);
-      std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
       for (int x = 0; x < extent.width;) {
         const int end = sameRunEnd(src, x, extent.width);
         const std::size_t n = static_cast<std::size_t>(end - x);
         const Pixel* target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
-        std::memset(t + x, target != nullptr, n);
+        std::memset(marks.data() + x, target != nullptr, n);
         if (target) std::fill(s + x, s + end, Pixel{Depth<Pixel>::max, target->red, target->green, target->blue});
         else clearAlpha(s + x, n);
         x = end;
       }
+      packMarks(marks.data(), extent.width, taken.data() + static_cast<std::size_t>(y) * stride);
     }
     if (const PF_Err err = scratch.blur(blur.radius, blur.mode, blur.quality)) return err;
     for (int y = 0; y < extent.height; ++y) {
       const Pixel* s = row<Pixel>(scratch.world(), y);
-      const std::uint8_t* t = taken.data() + static_cast<std::size_t>(y) * w;
       Pixel* dst = row<Pixel>(output, y);
-      forRunsOf(t, 1, std::size_t{0}, w, [&](std::size_t x, std::size_t end) {
-        for (; x < end; ++x) copyColour(s[x], dst[x]);
-      });
+      forRunsOfMarks(taken.data() + static_cast<std::size_t>(y) * stride, extent.width,
+                     [&](int x, int end) { copyColours(s + x, dst + x, static_cast<std::size_t>(end - x)); });
     }
     return PF_Err_NONE;
   }
@@ -143,8 +144,8 @@ struct Gradation {
   // Each 4-connected area of target pixels in a blur of its own, so that
   // separate areas do not tint each other. Each blur is of a scratch image
   // just large enough for its area (blur_area.h): many small areas cost what
-  // their pixels and margins cost, not a whole image each. Areas away from the
-  // image's edges share their blurs (area_shelves.h): a blur costs the host a
+  // their pixels and margins cost, not a whole image each. Areas share their
+  // blurs, several to a scratch image (area_group.h): a blur costs the host a
   // setting up and threads to start, which for small areas weighs as much as
   // the pixels.
   template <class Pixel>
@@ -157,35 +158,36 @@ struct Gradation {
     const std::size_t budget = static_cast<std::size_t>(extent.width) * static_cast<std::size_t>(extent.height);
     AreaWorlds alone(suites, id, Depth<Pixel>::worldType, budget);
     AreaWorlds shared(suites, id, Depth<Pixel>::worldType, budget);
-    AreaShelves shelves(extent.width, extent.height,
-                        blurBlock(blur.radius, blur.quality, std::max(extent.width, extent.height)));
-    std::vector<PlacedArea> placed;
+    const int w = extent.width, h = extent.height, limit = std::max(w, h);
+    const int block = blurBlock(blur.radius, blur.quality, limit);
+    using E = EdgeContact;
+    // Away from the edges; near the top, the bottom, the left, the right.
+    AreaGroup groups[] = {{E::None, E::None, w, h, block}, {E::None, E::Start, w, h, block},
+                          {E::None, E::End, w, h, block},  {E::Start, E::None, w, h, block},
+                          {E::End, E::None, w, h, block}};
+    auto groupOf = [&](E x, E y) -> AreaGroup* {
+      for (AreaGroup& g : groups)
+        if (g.takes(x, y)) return &g;
+      return nullptr;
+    };
     while (regions.next()) {
       const PixelBox own = regions.box();
-      const PixelBox area = blurArea(own, blur.radius, blur.quality, extent.width, extent.height);
-      if (!keepsWholeReach(own, blur.radius, extent.width, extent.height)) {
+      const PixelBox area = blurArea(own, blur.radius, blur.quality, w, h);
+      AreaGroup* group = groupOf(edgeContact(own.left, own.right, w, blur.radius, limit),
+                                 edgeContact(own.top, own.bottom, h, blur.radius, limit));
+      if (!group) {
         if (const PF_Err err = blurAlone<Pixel>(input, output, alone, regions, area, blur)) return err;
         continue;
       }
-      int x = 0, y = 0;
-      if (!shelves.place(area.width(), area.height(), x, y)) {
-        if (const PF_Err err = blurTogether<Pixel>(input, output, shared, shelves, placed, blur)) return err;
-        shelves.clear();
-        placed.clear();
-        shelves.place(area.width(), area.height(), x, y);
+      if (!group->add(area, regions.runs())) {
+        if (const PF_Err err = blurTogether<Pixel>(input, output, shared, *group, blur)) return err;
+        group->add(area, regions.runs());
       }
-      placed.push_back({area, x, y, regions.runs()});
     }
-    return blurTogether<Pixel>(input, output, shared, shelves, placed, blur);
+    for (AreaGroup& group : groups)
+      if (const PF_Err err = blurTogether<Pixel>(input, output, shared, group, blur)) return err;
+    return PF_Err_NONE;
   }
-
-  // An area's blur area placed at (x, y) of a shared scratch image, with the
-  // area's runs.
-  struct PlacedArea {
-    PixelBox area;
-    int x, y;
-    std::vector<Regions::Run> runs;
-  };
 
   // The area taken last by `regions`, in a scratch image of its blur area.
   template <class Pixel>
@@ -211,37 +213,39 @@ struct Gradation {
       const Pixel* s = row<Pixel>(world, y - area.top);
       Pixel* dst = row<Pixel>(output, y);
       regions.forTakenRuns(y, own.left, own.right, [&](int x, int end) {
-        for (; x < end; ++x) copyColour(s[x - area.left], dst[x]);
+        copyColours(s + (x - area.left), dst + x, static_cast<std::size_t>(end - x));
       });
     }
     return PF_Err_NONE;
   }
 
-  // The placed areas in one scratch image, blurred together.
+  // The areas of a group in one scratch image, blurred together; the group is
+  // empty afterwards.
   template <class Pixel>
   static PF_Err blurTogether(const PF_EffectWorld& input, PF_EffectWorld& output, AreaWorlds& worlds,
-                             const AreaShelves& shelves, const std::vector<PlacedArea>& placed, const Blur& blur) {
-    if (placed.empty()) return PF_Err_NONE;
-    ScratchWorld* scratch = worlds.get(shelves.width(), shelves.height());
+                             AreaGroup& group, const Blur& blur) {
+    if (group.empty()) return PF_Err_NONE;
+    const AreaGroup::Layout layout = group.layout();
+    ScratchWorld* scratch = worlds.get(layout.width, layout.height);
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     PF_EffectWorld& world = scratch->world();
-    const std::size_t rowBytes = static_cast<std::size_t>(shelves.width()) * sizeof(Pixel);
-    for (int y = 0; y < shelves.height(); ++y) std::memset(row<Pixel>(world, y), 0, rowBytes);
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * sizeof(Pixel);
+    for (int y = 0; y < layout.height; ++y) std::memset(row<Pixel>(world, y), 0, rowBytes);
     // Image column x of an area is column x - shift of the shared image.
-    for (const PlacedArea& p : placed) {
+    for (const AreaGroup::Placed& p : layout.placed) {
       const int shift = p.area.left - p.x;
       for (const Regions::Run& r : p.runs)
         fillOpaque(row<Pixel>(input, r.y), row<Pixel>(world, r.y - p.area.top + p.y), shift, r.left, r.right);
     }
     if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
-    for (const PlacedArea& p : placed) {
+    for (const AreaGroup::Placed& p : layout.placed) {
       const int shift = p.area.left - p.x;
       for (const Regions::Run& r : p.runs) {
         const Pixel* s = row<Pixel>(world, r.y - p.area.top + p.y);
-        Pixel* dst = row<Pixel>(output, r.y);
-        for (int x = r.left; x < r.right; ++x) copyColour(s[x - shift], dst[x]);
+        copyColours(s + (r.left - shift), row<Pixel>(output, r.y) + r.left, static_cast<std::size_t>(r.right - r.left));
       }
     }
+    group.clear();
     return PF_Err_NONE;
   }
 
@@ -275,9 +279,21 @@ struct Gradation {
     for (; i < n; ++i) p[i].alpha = 0;
   }
 
+  // The colour of n pixels from `from` into `to`, their alpha left as it was;
+  // sixteen bytes at a time, as clearAlpha.
   template <class Pixel>
-  static void copyColour(const Pixel& from, Pixel& to) {
-    to.red = from.red, to.green = from.green, to.blue = from.blue;
+  static void copyColours(const Pixel* from, Pixel* to, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t kPerVector = kPixelsPerVector<Pixel>;
+    const __m128i alphas = alphaLanes<Pixel>();
+    for (; i + kPerVector <= n; i += kPerVector) {
+      __m128i* at = reinterpret_cast<__m128i*>(to + i);
+      const __m128i colour = _mm_andnot_si128(alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      _mm_storeu_si128(at, _mm_or_si128(colour, _mm_and_si128(alphas, _mm_loadu_si128(at))));
+    }
+#endif
+    for (; i < n; ++i) to[i].red = from[i].red, to[i].green = from[i].green, to[i].blue = from[i].blue;
   }
 };
 
