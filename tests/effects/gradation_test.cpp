@@ -425,6 +425,28 @@ TEST(Gradation, AreaBlurKeepsAMarginForAnyReasonableBlur) {
   }
 }
 
+// Areas near one edge share a scratch image that keeps that edge: they stay
+// where they are below the image's top, side by side, so the image holds the
+// rows from the top to the lowest area's reach, and no more.
+TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
+  const int width = 300, height = 240;
+  const Image input = makeImage<PF_Pixel8>(width, height, [](int x, int y) {
+    const bool first = x >= 100 && x < 110 && y >= 1 && y < 5, second = x >= 200 && x < 215 && y >= 2 && y < 9;
+    return first || second ? kRed : kGreen;
+  });
+  auto effect = openEffect("Gradation");
+  effect->setColor(colourOf(0), kRed);
+  effect->setCheckbox(segmentationOf(0), true);
+  effect->setSlider(rangeOf(0), 10);  // reach 38
+  render(*effect, input);
+  const auto worlds = effect->log().of(Service::AegpNew);
+  ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the two areas'
+  EXPECT_EQ(worlds[1].height, 9 + 38);
+  EXPECT_GE(worlds[1].width, 10 + 2 * 38 + 15 + 2 * 38);
+  EXPECT_LT(worlds[1].width, width);
+  EXPECT_EQ(blurRadii(*effect).size(), 2u);  // the frame's and the areas'
+}
+
 struct TakenArea {
   std::size_t pixels;
   qz::PixelBox box;
