@@ -275,7 +275,9 @@ Image eachAreaAlone(const Image& input, const std::function<bool(int, int)>& mem
   return want;
 }
 
-// Equal pixels at 8 and 16 bits; at float equal alpha and colour within 1e-6.
+// The same bits at every depth. Float too: every scratch image starts at a
+// multiple of the host blur's block, as the area's blur area does in the
+// whole image, so even float sums are made of the same additions.
 template <class Pixel>
 ::testing::AssertionResult samePicture(const Image& out, const Image& want) {
   int wrong = 0;
@@ -284,11 +286,7 @@ template <class Pixel>
     for (int x = 0; x < want.width(); ++x) {
       const Pixel& a = out.at<Pixel>(x, y);
       const Pixel& b = want.at<Pixel>(x, y);
-      bool same = a == b;
-      if constexpr (std::is_same_v<Pixel, PF_PixelFloat>) {
-        auto near = [](float u, float v) { return std::fabs(double(u) - double(v)) <= 1e-6; };
-        same = a.alpha == b.alpha && near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue);
-      }
+      const bool same = std::memcmp(&a, &b, sizeof(Pixel)) == 0;
       if (!same && wrong++ < 5) result << "at " << x << "," << y << ": " << a << " for " << b << "\n";
     }
   if (wrong == 0) return ::testing::AssertionSuccess();
