@@ -65,8 +65,8 @@ class AreaGroup {
   };
   Layout layout() {
     if (x_ == EdgeContact::None) {
-      const int h = y_ == EdgeContact::None ? shelves_.height() : pin(y_, height_, &PixelBox::top, &PixelBox::bottom, &Placed::y);
-      return {shelves_.width(), h, placed_};
+      if (y_ == EdgeContact::None) return {shelves_.width(), shelves_.height(), placed_};
+      return {shelves_.width(), pin(y_, height_, &PixelBox::top, &PixelBox::bottom, &Placed::y), placed_};
     }
     return {pin(x_, width_, &PixelBox::left, &PixelBox::right, &Placed::x), shelves_.width(), placed_};
   }

@@ -18,7 +18,6 @@
 #include "effects/gradation/regions.h"
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
-#include "frame/find_byte.h"
 #include "frame/mark_bits.h"
 #include "frame/params.h"
 #include "frame/pixel_lanes.h"

@@ -66,7 +66,8 @@ class LineMap {
 // A LineMap's rows as bytes, one row at a time.
 class LineRows {
  public:
-  explicit LineRows(const LineMap& lines) : lines_(lines), bytes_(static_cast<std::size_t>(std::max(lines.width(), 0))) {}
+  explicit LineRows(const LineMap& lines)
+      : lines_(lines), bytes_(static_cast<std::size_t>(std::max(lines.width(), 0))) {}
   // Valid until the next call.
   const std::uint8_t* operator()(int y) { return lines_.lineRow(y, bytes_.data()); }
 
