@@ -115,11 +115,25 @@ template <class Distance, class Pixel>
   return true;
 }
 
-// The same block test built for AVX2, for either kind of slots.
+// One row, a block at a time. The AVX2 choice is made per row rather than
+// per block: on Windows every call of a function that uses the wide registers
+// saves and restores the callee-saved ones, which per block of 32 pixels
+// costs as much as the test itself.
+template <class Pixel, class Slots, class Apply>
+[[gnu::always_inline]] inline void scanRowBlocks(const Pixel* src, int width, const Slots& slots, Apply& apply) {
+  alignas(32) std::uint16_t first[kScanBlock];
+  for (int x = 0; x < width; x += kScanBlock) {
+    const int n = std::min(kScanBlock, width - x);
+    if (!scanBlock(src + x, n, slots, first)) continue;
+    for (int i = 0; i < n; ++i)
+      if (first[i]) apply(x + i, first[i]);
+  }
+}
+
 #if QZ_SLOT_SCAN_AVX2
-template <class Pixel, class Slots>
-[[gnu::target("avx2")]] inline bool scanBlockAvx2(const Pixel* src, int n, const Slots& slots, std::uint16_t* first) {
-  return scanBlock(src, n, slots, first);
+template <class Pixel, class Slots, class Apply>
+[[gnu::target("avx2")]] void scanRowAvx2(const Pixel* src, int width, const Slots& slots, Apply& apply) {
+  scanRowBlocks(src, width, slots, apply);
 }
 #endif
 
@@ -131,24 +145,12 @@ template <class Pixel, class Slots>
 // baseline instructions (the tests hold both routes to the same answers).
 template <class Pixel, class Slots, class Apply>
 void scanRow(const Pixel* src, int width, const Slots& slots, Apply&& apply, bool wide = true) {
-  alignas(32) std::uint16_t first[kScanBlock];
 #if QZ_SLOT_SCAN_AVX2
-  const bool avx2 = wide && scan_detail::haveAvx2();
+  if (wide && scan_detail::haveAvx2()) return scan_detail::scanRowAvx2(src, width, slots, apply);
 #else
   (void)wide;
 #endif
-  for (int x = 0; x < width; x += kScanBlock) {
-    const int n = std::min(kScanBlock, width - x);
-#if QZ_SLOT_SCAN_AVX2
-    const bool any = avx2 ? scan_detail::scanBlockAvx2(src + x, n, slots, first)
-                          : scan_detail::scanBlock(src + x, n, slots, first);
-#else
-    const bool any = scan_detail::scanBlock(src + x, n, slots, first);
-#endif
-    if (!any) continue;
-    for (int i = 0; i < n; ++i)
-      if (first[i]) apply(x + i, first[i]);
-  }
+  scan_detail::scanRowBlocks(src, width, slots, apply);
 }
 
 }  // namespace qz

@@ -43,15 +43,25 @@ inline std::uint16_t above(std::uint16_t a, std::uint16_t b) { return static_cas
 [[gnu::always_inline]] inline bool scanBlock(const PF_Pixel8* src, int n, const PlainSlots8& slots,
                                              std::uint16_t* first) {
   // Whole pixels as words (alpha in the low byte), split into one array per
-  // channel; the lanes past n repeat pixel 0, which changes no bound.
-  alignas(32) std::uint32_t words[kScanBlock];
-  std::memcpy(words, src, sizeof(PF_Pixel8) * static_cast<std::size_t>(n));
-  for (int i = n; i < kScanBlock; ++i) words[i] = words[0];
+  // channel. A full block is read where it lies; a short one is copied first,
+  // the lanes past n repeating pixel 0, which changes no bound.
   alignas(32) std::uint16_t r[kScanBlock], g[kScanBlock], b[kScanBlock], hit[kScanBlock];
-  for (int i = 0; i < kScanBlock; ++i) {
-    r[i] = static_cast<std::uint16_t>((words[i] >> 8) & 0xFF);
-    g[i] = static_cast<std::uint16_t>((words[i] >> 16) & 0xFF);
-    b[i] = static_cast<std::uint16_t>(words[i] >> 24);
+  const auto split = [&](const unsigned char* bytes) {
+    for (int i = 0; i < kScanBlock; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, bytes + 4 * i, sizeof word);
+      r[i] = static_cast<std::uint16_t>((word >> 8) & 0xFF);
+      g[i] = static_cast<std::uint16_t>((word >> 16) & 0xFF);
+      b[i] = static_cast<std::uint16_t>(word >> 24);
+    }
+  };
+  if (n == kScanBlock) {
+    split(reinterpret_cast<const unsigned char*>(src));
+  } else {
+    alignas(32) std::uint32_t words[kScanBlock];
+    std::memcpy(words, src, sizeof(PF_Pixel8) * static_cast<std::size_t>(n));
+    for (int i = n; i < kScanBlock; ++i) words[i] = words[0];
+    split(reinterpret_cast<const unsigned char*>(words));
   }
   std::uint16_t loR = 255, hiR = 0, loG = 255, hiG = 0, loB = 255, hiB = 0;
   for (int i = 0; i < kScanBlock; ++i) {
