@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 
 namespace qz {
 
@@ -33,7 +34,7 @@ class ChannelTable {
 
  private:
   F f_;
-  std::vector<double> table_;
+  KeptVector<double> table_;
 };
 
 }  // namespace qz

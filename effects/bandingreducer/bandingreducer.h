@@ -11,6 +11,7 @@
 #include "effects/bandingreducer/edge_passes.h"
 #include "effects/bandingreducer/smoothing_pass.h"
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 #include "frame/params.h"
 #include "frame/platform_threads.h"
 #include "frame/worker_pool.h"
@@ -96,7 +97,7 @@ struct BandingReducer {
     // Which pixels the closed edge image protects, for this frame only.
     // Without it the output stays the copied input.
     const std::size_t pixels = std::size_t(extent.width) * std::size_t(extent.height);
-    const std::unique_ptr<std::uint8_t[]> protection(new (std::nothrow) std::uint8_t[pixels]);
+    const KeptBuffer<std::uint8_t> protection(pixels);
     if (!protection) return PF_Err_OUT_OF_MEMORY;
     const auto strideOf = [](const PF_EffectWorld* w) { return static_cast<std::int32_t>(w->rowbytes / A_long{sizeof(Channel)}); };
 

@@ -18,6 +18,7 @@
 #include "effects/gradation/regions.h"
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 #include "frame/mark_bits.h"
 #include "frame/params.h"
 #include "frame/pixel_lanes.h"
@@ -83,7 +84,7 @@ struct Gradation {
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     scratch.clear();
 
-    std::vector<std::uint64_t> taken;  // one channel's target pixels, a bit each; kept for the next channel
+    KeptVector<std::uint64_t> taken;  // one channel's target pixels, a bit each; kept for the next channel
     for (int j = 0; j < kBlurChannels; ++j) {
       const Blur blur{p->range[j] * 1.2, mode, p->quality[j] == 1 ? PF_Quality_LO : PF_Quality_HI};
       if (!(blur.radius >= 0.001)) continue;
@@ -101,7 +102,7 @@ struct Gradation {
   // gradient: its error ends the render.
   template <class Pixel>
   static PF_Err blurChannel(const PF_EffectWorld& input, PF_EffectWorld& output, ScratchWorld& scratch, Extent extent,
-                            const TargetList<Pixel>& targets, const Blur& blur, std::vector<std::uint64_t>& taken) {
+                            const TargetList<Pixel>& targets, const Blur& blur, KeptVector<std::uint64_t>& taken) {
     const std::size_t w = static_cast<std::size_t>(extent.width);
     // Without targets nothing is copied back, but the blur still runs over
     // the transparent image, and what it leaves is what the next channel's

@@ -13,6 +13,7 @@
 
 #include "effects/gradation/pixel_box.h"
 #include "frame/find_byte.h"
+#include "frame/kept_memory.h"
 
 namespace qz {
 
@@ -36,7 +37,7 @@ class Regions {
     stride_ = static_cast<std::size_t>(width) + 2;
     // A frame of non-members around the image: every pixel has four
     // neighbours to look at, so the fill asks no bounds.
-    mask_.reset(new std::uint8_t[static_cast<std::size_t>(framed)]);
+    if (!mask_.reset(static_cast<std::size_t>(framed))) throw std::bad_alloc();
     std::memset(mask_.get(), 0, stride_);
     std::memset(mask_.get() + (static_cast<std::size_t>(height) + 1) * stride_, 0, stride_);
     for (int y = 0; y < height; ++y) {
@@ -128,7 +129,7 @@ class Regions {
 
   int width_, height_;
   std::size_t stride_ = 0;
-  std::unique_ptr<std::uint8_t[]> mask_;  // (width + 2) x (height + 2): the image inside a frame of 0
+  KeptBuffer<std::uint8_t> mask_;        // (width + 2) x (height + 2): the image inside a frame of 0
   int x_ = 0, y_ = 0;                     // where the search for the next seed goes on
   std::vector<Run> runs_;                 // the last area's, in the order the fill reached them
   std::size_t pixelCount_ = 0;

@@ -10,6 +10,7 @@
 #include "frame/colour_marks.h"
 #include "frame/covered_rows.h"
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 #include "frame/exact_colour.h"
 #include "frame/mark_bits.h"
 #include "frame/pixel_runs.h"
@@ -60,7 +61,7 @@ class LineMap {
  private:
   int width_;
   std::size_t stride_;
-  std::vector<std::uint64_t> words_;
+  KeptVector<std::uint64_t> words_;
 };
 
 // A LineMap's rows as bytes, one row at a time.
