@@ -1,6 +1,8 @@
 // What the platform itself charges for the things every effect's frame does
 // around its own arithmetic: a fresh heap buffer for one frame (each effect's
-// masks and decision maps live for one call), and a plain copy. Beside the
+// masks and decision maps live for one call), a plain copy, and a launch of
+// the worker threads (NoiseCut launches once a frame, BandingReducer twice,
+// each time starting a thread per processor). Beside the
 // effect rows, these tell a slow Windows/Linux ratio that comes from the C
 // runtime or the system (under the compatibility layer the Windows benchmarks
 // run in, a fresh buffer of a few megabytes costs tens of times what it costs
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "frame/worker_pool.h"
 
 namespace qz::bench {
 namespace {
@@ -47,9 +51,23 @@ void runtimeCopy(benchmark::State& state) {
   }
 }
 
+// One launch of the plug-ins' worker pool with nothing to do: the threads'
+// start and join alone.
+void workerLaunch(benchmark::State& state) {
+  int ran = 0;
+  const auto task = [](void* a, std::int32_t, std::int32_t, void*, void*, void*, std::int32_t, std::int32_t,
+                       std::int32_t) noexcept -> std::int32_t {
+    benchmark::DoNotOptimize(a);
+    return 0;
+  };
+  for (auto _ : state) LaunchWorkers(task, &ran, 0, 0, nullptr, nullptr, nullptr, 0);
+  state.counters["threads"] = platform::logicalProcessors();
+}
+
 BENCHMARK(freshBuffer)->Name("Platform/fresh_buffer/1080p")->Unit(benchmark::kMillisecond);
 BENCHMARK(keptBuffer)->Name("Platform/kept_buffer/1080p")->Unit(benchmark::kMillisecond);
 BENCHMARK(runtimeCopy)->Name("Platform/memcpy/8bit/1080p")->Unit(benchmark::kMillisecond);
+BENCHMARK(workerLaunch)->Name("Platform/worker_launch")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz::bench

@@ -121,8 +121,15 @@ class KeptBuffer {
   KeptBuffer() = default;
   explicit KeptBuffer(std::size_t n) { reset(n); }
   ~KeptBuffer() { reset(); }
-  KeptBuffer(const KeptBuffer&) = delete;
-  KeptBuffer& operator=(const KeptBuffer&) = delete;
+  KeptBuffer(KeptBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  KeptBuffer& operator=(KeptBuffer&& other) noexcept {
+    if (this != &other) {
+      reset();
+      data_ = std::exchange(other.data_, nullptr), bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
 
   // Drops what is held, then takes n values (none for 0); false without memory.
   bool reset(std::size_t n = 0) noexcept {

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-filter='^(Copy|Smoothing|Diffusion|Gradation|PseudoShading|ColorChange|Keying|NoiseCut|ExpandRegion|BandingReducer|CustomMask|Scroll|Blur|FastBlur)/'
+filter='^(Platform|Copy|Smoothing|Diffusion|Gradation|PseudoShading|ColorChange|Keying|NoiseCut|ExpandRegion|BandingReducer|CustomMask|Scroll|Blur|FastBlur)/'
 repetitions=3
 limit=
 build=1

@@ -19,6 +19,7 @@
 
 #include "effects/bandingreducer/planes.h"
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QZ_BANDING_LANES 1
@@ -41,8 +42,7 @@ class DiscRing {
   bool reserve(int width, int radius, int firstRow) {
     width_ = width, slots_ = 2 * radius + 1, radius_ = radius;
     next_ = firstRow - radius < 0 ? 0 : firstRow - radius;
-    rows_.reset(new (std::nothrow) Channel[std::size_t(slots_) * 3 * std::size_t(width)]);
-    return rows_ != nullptr;
+    return rows_.reset(std::size_t(slots_) * 3 * std::size_t(width));
   }
 
   // Brings in every row up to y + radius (within the image).
@@ -65,7 +65,7 @@ class DiscRing {
   Channel* plane(int row, int channel) {
     return rows_.get() + (std::size_t(row % slots_) * 3 + std::size_t(channel)) * std::size_t(width_);
   }
-  std::unique_ptr<Channel[]> rows_;
+  KeptBuffer<Channel> rows_;
   int width_ = 0, slots_ = 1, radius_ = 0, next_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 #include "frame/worker_pool.h"
 
 namespace qz::noisecut {
@@ -76,8 +77,8 @@ struct SeparateWeights {
 struct ByteProducts {
   const double* table;
   static constexpr int kStride = 511;
-  static std::unique_ptr<double[]> build(const Spatial& spatial, const ByteRange& range) {
-    std::unique_ptr<double[]> t(new (std::nothrow) double[std::size_t{kClasses} * kStride]);
+  static KeptBuffer<double> build(const Spatial& spatial, const ByteRange& range) {
+    KeptBuffer<double> t(std::size_t{kClasses} * kStride);
     if (t)
       for (int cls = 0; cls < kClasses; ++cls)
         for (int d = -255; d <= 255; ++d) t[cls * kStride + 255 + d] = spatial.w[cls] * range(d);

@@ -88,9 +88,9 @@ struct FastWeights {
 class FloatRows {
  public:
   FloatRows(int width, int r) : width_(width), slots_(2 * r + 1), r_(r) {
-    data_.reset(new (std::nothrow) float[std::size_t(3) * std::size_t(slots_) * std::size_t(width_)]);
+    data_.reset(std::size_t(3) * std::size_t(slots_) * std::size_t(width_));
   }
-  bool ok() const { return data_ != nullptr; }
+  bool ok() const { return static_cast<bool>(data_); }
 
   // Makes rows y - r … y + r (within the image) available. Every 8- and
   // 16-bit level and every float is held exactly.
@@ -111,7 +111,7 @@ class FloatRows {
 
  private:
   float* channel(int c, int y) { return data_.get() + (std::size_t(y % slots_) * 3 + c) * width_; }
-  std::unique_ptr<float[]> data_;
+  KeptBuffer<float> data_;
   int width_, slots_, r_;
   int next_ = -(1 << 30);
 };

@@ -9,6 +9,7 @@
 #include "effects/noisecut/fast8.h"
 #include "effects/noisecut/fast_deep.h"
 #include "frame/depth.h"
+#include "frame/kept_memory.h"
 #include "frame/params.h"
 #include "frame/worker_pool.h"
 
@@ -65,7 +66,7 @@ void filterWorkerBand(const PF_EffectWorld& in, PF_EffectWorld& out, const Setti
     filterBand<Pixel>(in, out, extent, band, r, weigh);
   } else {
     // Without room for the table the same values are computed at each tap.
-    std::unique_ptr<double[]> table(new (std::nothrow) double[kWordRangeEntries]);
+    const KeptBuffer<double> table(kWordRangeEntries);
     if (table) {
       for (int k = 0; k < kWordRangeEntries; ++k) table[k] = DirectRange{kr}(k);
       const SeparateWeights<WordRange> weigh{spatial, {table.get()}};

@@ -288,7 +288,7 @@ const Settings kFastSettings[] = {{0.1, 0.1, 1}, {5.0, 2.0, 1}, {50.0, 50.0, 1},
 
 struct FastSetup {
   double ks, kr;
-  std::unique_ptr<double[]> table;
+  KeptBuffer<double> table;
   noisecut::FastWeights weights;
   explicit FastSetup(Settings s)
       : ks(noisecut::gaussFactor(s.distance)), kr(noisecut::gaussFactor(noisecut::valueSpread<PF_Pixel8>(s.luminance))) {
