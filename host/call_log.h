@@ -78,26 +78,15 @@ class CallLog {
   // only when asked: what a render costs beyond it is the plug-in's own work.
   void setTimed(bool on) { timed_ = on; }
   bool timed() const { return timed_; }
-  void addTime(Service s, std::chrono::nanoseconds t) {
-    time_[static_cast<int>(s)] += t;
-    ++timedCalls_;
-  }
+  void addTime(Service s, std::chrono::nanoseconds t) { time_[static_cast<int>(s)] += t; }
   std::chrono::nanoseconds time(Service s) const { return time_[static_cast<int>(s)]; }
   std::chrono::nanoseconds hostTime() const;
-  // How many calls were timed: each read the clock twice, which a per-pixel
-  // service pays millions of times a frame, so whoever splits a render into
-  // the host's time and the rest has to take the clock's own cost out.
-  std::int64_t timedCalls() const { return timedCalls_; }
-  void clearTimes() {
-    time_.fill({});
-    timedCalls_ = 0;
-  }
+  void clearTimes() { time_.fill({}); }
 
  private:
   std::vector<Call> calls_;
   std::array<int, static_cast<int>(Service::Count)> counts_{};
   std::array<std::chrono::nanoseconds, static_cast<int>(Service::Count)> time_{};
-  std::int64_t timedCalls_ = 0;
   bool detailed_ = true;
   bool timed_ = false;
 };

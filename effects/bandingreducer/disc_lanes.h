@@ -14,8 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "effects/bandingreducer/planes.h"
 #include "frame/depth.h"

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "frame/depth.h"
 #include "frame/kept_memory.h"

@@ -13,8 +13,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <memory>
-#include <new>
 
 #include "effects/noisecut/bilateral.h"
 
