@@ -8,7 +8,8 @@
 #   tools/bench_windows.sh [--filter REGEX] [--repetitions N] [--limit R] [--no-build]
 #
 # --limit R makes the script fail when a row's ratio exceeds R (e.g. 1.15): the
-# own-work ratio where there is one, else the whole render's.
+# own-work ratio where there is one, else the whole render's. The Platform rows
+# (a fresh buffer, a copy, a worker launch) are shown beside them, not judged.
 # The tables land in out/bench/windows/ (both programs' JSON and ratios.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,9 +78,11 @@ for name in lin:
     # host the blur, sampling and copies are the host's, not ours.
     own = win_own[name] / lin_own[name] if lin_own.get(name) and name in win_own else None
     judged = own if own is not None else ratio
-    worst = max(worst, judged)
-    if limit and judged > limit:
-        over.append(name)
+    # The Platform rows show what the system charges; they are not ours to judge.
+    if not name.startswith("Platform/"):
+        worst = max(worst, judged)
+        if limit and judged > limit:
+            over.append(name)
     lines.append(f"{name:40} {lin[name]:9.2f} {win[name]:10.2f} {ratio:6.2f} " + (f"{own:9.2f}" if own is not None else f"{'':9}"))
 lines.append(f"worst ratio (own work where measured) {worst:.2f}")
 text = "\n".join(lines)
