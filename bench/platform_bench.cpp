@@ -54,13 +54,13 @@ void runtimeCopy(benchmark::State& state) {
 // One launch of the plug-ins' worker pool with nothing to do: the threads'
 // start and join alone.
 void workerLaunch(benchmark::State& state) {
-  int ran = 0;
+  int unused = 0;  // the task's one argument, never read
   const auto task = [](void* a, std::int32_t, std::int32_t, void*, void*, void*, std::int32_t, std::int32_t,
                        std::int32_t) noexcept -> std::int32_t {
     benchmark::DoNotOptimize(a);
     return 0;
   };
-  for (auto _ : state) LaunchWorkers(task, &ran, 0, 0, nullptr, nullptr, nullptr, 0);
+  for (auto _ : state) LaunchWorkers(task, &unused, 0, 0, nullptr, nullptr, nullptr, 0);
   state.counters["threads"] = platform::logicalProcessors();
 }
 

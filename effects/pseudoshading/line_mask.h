@@ -10,8 +10,8 @@
 #include "frame/colour_marks.h"
 #include "frame/covered_rows.h"
 #include "frame/depth.h"
-#include "frame/kept_memory.h"
 #include "frame/exact_colour.h"
+#include "frame/kept_memory.h"
 #include "frame/mark_bits.h"
 #include "frame/pixel_runs.h"
 
