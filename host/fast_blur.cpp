@@ -58,25 +58,30 @@ class BandInput {
  public:
   // Own rows [y0, y1); rows [from, to] are read, from <= y0 and to >= y1 - 1.
   BandInput(const Image& image, long y0, long y1, long from, long to)
-      : image_(image), y0_(y0), y1_(y1), from_(from), rowBytes_(image.width() * pixelSize(image.depth())) {
-    copy_.reserve(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_);
+      : image_(image),
+        y0_(y0),
+        y1_(y1),
+        from_(from),
+        rowBytes_(image.width() * pixelSize(image.depth())),
+        copy_(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_) {
+    unsigned char* out = copy_.as<unsigned char>();
     for (long y = from; y <= to; ++y)
       if (y < y0 || y >= y1) {
-        const unsigned char* r = image.rowData(static_cast<int>(y));
-        copy_.insert(copy_.end(), r, r + rowBytes_);
+        std::memcpy(out, image.rowData(static_cast<int>(y)), rowBytes_);
+        out += rowBytes_;
       }
   }
   const unsigned char* row(long y) const {
     if (y >= y0_ && y < y1_) return image_.rowData(static_cast<int>(y));
     const long index = y < y0_ ? y - from_ : (y0_ - from_) + (y - y1_);
-    return copy_.data() + static_cast<std::size_t>(index) * rowBytes_;
+    return copy_.as<unsigned char>() + static_cast<std::size_t>(index) * rowBytes_;
   }
 
  private:
   const Image& image_;
   long y0_, y1_, from_;
   std::size_t rowBytes_;
-  std::vector<unsigned char> copy_;
+  blur::Lease copy_;
 };
 
 // One band of rows with all the memory it needs, taken before any thread starts
