@@ -11,6 +11,7 @@
 #include "cli/image_file.h"
 #include "cli/picture.h"
 #include "cli/utf8_args.h"
+#include "host/helper_threads.h"
 
 namespace qz::cli {
 namespace {
@@ -67,7 +68,7 @@ bool renderFrame(const EffectChain& chain, const FrameJob& job, const FrameFiles
 
 }  // namespace
 
-int processorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int processorCount() { return host::usableProcessors(); }
 
 FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progress& progress,
                           const std::atomic<bool>& stop) {

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -233,8 +232,7 @@ HelperThreads& sharedHelpers() {
 int defaultBlurBands(const Image& image) {
   const long pixels = long(image.width()) * image.height();
   if (pixels < 128 * 128) return 1;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min<long>({long(cores), std::max(1L, long(image.height()) / 64), long(kMaxBands)}));
+  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, long(image.height()) / 64), long(kMaxBands)}));
 }
 
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {

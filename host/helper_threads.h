@@ -14,6 +14,11 @@ namespace qz::host {
 // joining threads for every blur costs more than a small blur itself on some
 // systems. A thread that cannot be started leaves its share to the others; a
 // second caller while one run is under way does its tasks alone.
+// The processors this process may run on: fewer than the machine has where an
+// affinity mask says so (taskset, a container, a render farm's task given a
+// few cores), so that work is not cut for cores that are not ours. At least 1.
+int usableProcessors();
+
 class HelperThreads {
  public:
   explicit HelperThreads(int helpers) : limit_(helpers > 0 ? helpers : 0) {}

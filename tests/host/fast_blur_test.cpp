@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "host/blur_kernels.h"
 #include "host/fast_blur.h"
 #include "host/helper_threads.h"
@@ -329,6 +333,26 @@ TEST(HelperThreads, NoneWantedMeansAllOnTheCaller) {
   EXPECT_FALSE(elsewhere);
   EXPECT_EQ(helpers.started(), 0);
 }
+
+#if defined(__linux__)
+// A thread held to one processor (as taskset or a farm's task would hold the
+// process) counts one, and a large blur left to choose then makes one band.
+TEST(HelperThreads, ProcessorsAreThoseTheAffinityMaskAllows) {
+  int counted = 0, bands = 0;
+  std::thread held([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    counted = usableProcessors();
+    bands = defaultBlurBands(Image(1920, 1080, PixelDepth::U8));
+  });
+  held.join();
+  EXPECT_EQ(counted, 1);
+  EXPECT_EQ(bands, 1);
+  EXPECT_GE(usableProcessors(), 1);
+}
+#endif
 
 }  // namespace
 }  // namespace qz::host
