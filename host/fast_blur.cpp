@@ -52,7 +52,7 @@ Plan makePlan(const Image& image, double radius, PF_Quality quality) {
 }
 
 // The rows of the image one band reads: its own from the image, the others from
-// a copy taken before any band starts writing.
+// a copy that take() makes before any band starts writing.
 class BandInput {
  public:
   // Own rows [y0, y1); rows [from, to] are read, from <= y0 and to >= y1 - 1.
@@ -61,12 +61,14 @@ class BandInput {
         y0_(y0),
         y1_(y1),
         from_(from),
+        to_(to),
         rowBytes_(image.width() * pixelSize(image.depth())),
-        copy_(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_) {
+        copy_(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_) {}
+  void take() noexcept {
     unsigned char* out = copy_.as<unsigned char>();
-    for (long y = from; y <= to; ++y)
-      if (y < y0 || y >= y1) {
-        std::memcpy(out, image.rowData(static_cast<int>(y)), rowBytes_);
+    for (long y = from_; y <= to_; ++y)
+      if (y < y0_ || y >= y1_) {
+        std::memcpy(out, image_.rowData(static_cast<int>(y)), rowBytes_);
         out += rowBytes_;
       }
   }
@@ -78,7 +80,7 @@ class BandInput {
 
  private:
   const Image& image_;
-  long y0_, y1_, from_;
+  long y0_, y1_, from_, to_;
   std::size_t rowBytes_;
   blur::Lease copy_;
 };
@@ -101,6 +103,7 @@ class Band {
         lineA_(length_ * sizeof(double)),
         lineB_(plan.passes > 1 ? blur::Lease(length_ * sizeof(double)) : blur::Lease()) {}
 
+  void take() noexcept { input_.take(); }
   void run() {
     const blur::Kernels& k = blur::kernels();
     const blur::DepthKernels& depth = blur::kernelsFor<Pixel>(k);
@@ -152,6 +155,7 @@ class WholeBand8 {
         ring_(static_cast<std::size_t>(slots_ * plan.width) * sizeof(PF_Pixel8)),
         sums_(static_cast<std::size_t>(plan.width + 2 * pad_) * 4 * sizeof(std::uint32_t)) {}
 
+  void take() noexcept { input_.take(); }
   void run() {
     const blur::WholeKernels8& k = blur::kernels().whole8;
     const long n = plan_.down.n, lines = plan_.height, width = plan_.width;
@@ -200,14 +204,19 @@ std::atomic<bool> generalOnly{false};
 
 template <class Work>
 void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
-  // Every band takes its copy of the rows around it before any band writes.
   std::vector<std::unique_ptr<Work>> work;
   for (int b = 0; b < bands; ++b) {
     const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
     if (y0 < y1) work.push_back(std::make_unique<Work>(image, plan, y0, y1));
   }
+  // Every band takes its copy of the rows around it before any band writes;
+  // the copies are made on the threads as well, or with many bands the caller
+  // alone would spend much of the blur making them.
+  const int count = static_cast<int>(work.size());
+  auto takeRows = [&work](int i) noexcept { work[static_cast<std::size_t>(i)]->take(); };
   auto runBand = [&work](int i) noexcept { work[static_cast<std::size_t>(i)]->run(); };
-  helpers.run(static_cast<int>(work.size()), runBand);
+  helpers.run(count, takeRows);
+  helpers.run(count, runBand);
 }
 
 template <class Pixel>
