@@ -142,6 +142,11 @@ class Band {
 // doubles, a running sum down the columns and one along each row, both fused
 // per row so that a row's sums never leave the cache. Only when every window
 // sum stays below 2^31 (see wholeNumbersFit).
+//
+// A row whose every alpha is 0 adds nothing to the sums, so it is neither
+// added, kept nor taken away; while the window holds no other row, every sum
+// is exactly 0 and the output row is transparent zero, as the sums would give.
+// Scratch images of areas around drawn shapes are mostly such rows.
 class WholeBand8 {
  public:
   WholeBand8(Image& image, const Plan& plan, long y0, long y1)
@@ -153,7 +158,8 @@ class WholeBand8 {
         slots_(std::min(2 * plan.down.n + 2, plan.height)),
         pad_(plan.across.n + 1),
         ring_(static_cast<std::size_t>(slots_ * plan.width) * sizeof(PF_Pixel8)),
-        sums_(static_cast<std::size_t>(plan.width + 2 * pad_) * 4 * sizeof(std::uint32_t)) {}
+        sums_(static_cast<std::size_t>(plan.width + 2 * pad_) * 4 * sizeof(std::uint32_t)),
+        transparent_(static_cast<std::size_t>(slots_)) {}
 
   void take() noexcept { input_.take(); }
   void run() {
@@ -165,22 +171,54 @@ class WholeBand8 {
     for (long y = std::max(y0_ - n, 0L); y <= std::min(y0_ + n, lines - 1); ++y) k.slide(sums, keep(y), nullptr, width);
     const double alphaScale = 1.0 / plan_.norm;
     for (long y = y0_; y < y1_; ++y) {
-      k.store(sums, width, plan_.across.n, reinterpret_cast<PF_Pixel8*>(image_.rowData(static_cast<int>(y))),
-              alphaScale);
+      auto* out = reinterpret_cast<PF_Pixel8*>(image_.rowData(static_cast<int>(y)));
+      if (visible_ > 0) k.store(sums, width, plan_.across.n, out, alphaScale);
+      else std::memset(out, 0, static_cast<std::size_t>(width) * sizeof(PF_Pixel8));
       if (y + 1 == y1_) break;
       // Rows enter the ring before the band writes them; a row leaves the sum
       // long after it was written over, from its copy there.
       const long enters = y + n + 1, leaves = y - n;
-      k.slide(sums, enters < lines ? keep(enters) : nullptr, leaves >= 0 ? held(leaves) : nullptr, width);
+      const PF_Pixel8* entering = enters < lines ? keep(enters) : nullptr;
+      const PF_Pixel8* leaving = leaves >= 0 ? held(leaves) : nullptr;
+      if (entering || leaving) k.slide(sums, entering, leaving, width);
     }
   }
 
  private:
-  PF_Pixel8* held(long y) const { return ring_.as<PF_Pixel8>() + static_cast<std::size_t>((y % slots_) * plan_.width); }
+  std::size_t slot(long y) const { return static_cast<std::size_t>(y % slots_); }
+  PF_Pixel8* place(long y) const { return ring_.as<PF_Pixel8>() + slot(y) * static_cast<std::size_t>(plan_.width); }
+  // Row y into the window: its copy in the ring, or null for a transparent row.
   const PF_Pixel8* keep(long y) {
-    PF_Pixel8* slot = held(y);
-    std::memcpy(slot, input_.row(y), static_cast<std::size_t>(plan_.width) * sizeof(PF_Pixel8));
-    return slot;
+    const auto* row = reinterpret_cast<const PF_Pixel8*>(input_.row(y));
+    const bool clear = allTransparent(row, plan_.width);
+    transparent_[slot(y)] = clear;
+    if (clear) return nullptr;
+    ++visible_;
+    PF_Pixel8* copy = place(y);
+    std::memcpy(copy, row, static_cast<std::size_t>(plan_.width) * sizeof(PF_Pixel8));
+    return copy;
+  }
+  // Row y out of the window, as keep() took it.
+  const PF_Pixel8* held(long y) {
+    if (transparent_[slot(y)]) return nullptr;
+    --visible_;
+    return place(y);
+  }
+  static bool allTransparent(const PF_Pixel8* row, long width) {
+    // The alphas are or-ed a chunk at a time, lane by lane in 32-bit words.
+    constexpr long kChunk = 64;
+    for (long x = 0; x < width; x += kChunk) {
+      std::uint32_t any = 0;
+      for (long i = x, end = std::min(width, x + kChunk); i < end; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, row + i, sizeof w);
+        any |= w;
+      }
+      PF_Pixel8 lanes;
+      std::memcpy(&lanes, &any, sizeof lanes);
+      if (lanes.alpha != 0) return false;
+    }
+    return true;
   }
 
   Image& image_;
@@ -189,6 +227,8 @@ class WholeBand8 {
   BandInput input_;
   long slots_, pad_;
   blur::Lease ring_, sums_;
+  std::vector<bool> transparent_;  // per ring place: the row there added nothing
+  long visible_ = 0;               // rows in the window that are not transparent
 };
 
 // The whole-number band is used when every window sum of premultiplied 8-bit

@@ -261,13 +261,16 @@ TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
 
 // A box of a whole radius over 8-bit pixels is summed in whole numbers; the
 // bytes must be those of the general loops, over widths on either side of a
-// vector of four or eight pixels, one to three lines, radii wider than the picture and
-// windows near the largest the whole numbers take (255 x 255 x 33025).
+// vector of four or eight pixels, one to three lines, radii wider than the picture,
+// windows near the largest the whole numbers take (255 x 255 x 33025), and
+// stretches of wholly transparent rows (coloured, and one of them with a
+// single visible pixel at its end), which that way add nothing.
 TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
   struct Size {
     int w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {3, 2}, {4, 1}, {5, 7}, {8, 9}, {9, 40}, {15, 4}, {23, 6}, {33, 5}, {70, 66}, {181, 183}};
+  const Size sizes[] = {{1, 1},  {2, 3},  {3, 2},  {4, 1},   {5, 7},    {8, 9},    {9, 40},
+                        {15, 4}, {23, 6}, {33, 5}, {70, 66}, {130, 97}, {181, 183}};
   unsigned seed = 40;
   for (const Size z : sizes)
     for (double r : {1.0, 2.0, 3.0, 7.0, 30.0, 90.0, 400.0}) {
@@ -276,6 +279,12 @@ TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
         // Opaque and bright: the largest sums there can be.
         for (int y = 0; y < z.h; ++y)
           for (int x = 0; x < z.w; ++x) before.at<PF_Pixel8>(x, y) = PF_Pixel8{255, 255, A_u_char(250 + x % 6), 1};
+      }
+      if (z.w == 130) {
+        for (int y = 0; y < z.h; ++y)
+          if (y % 29 < 17)
+            for (int x = 0; x < z.w; ++x) before.at<PF_Pixel8>(x, y).alpha = 0;
+        before.at<PF_Pixel8>(z.w - 1, 35).alpha = 1;
       }
       Image general = before;
       useGeneralBlurOnly(true);
