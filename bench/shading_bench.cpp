@@ -1,7 +1,8 @@
 // PseudoShading and Gradation on the sample artwork, and Gradation's
 // segmentation on a frame of 400 separate regions: each region is blurred on
-// its own, and compared with Gradation/8bit/1080p in the same run this shows
-// whether that costs by the region or by the pixel.
+// its own, and compared with Gradation/8bit/1080p, or with the same frame
+// unsegmented, in the same run this shows whether that costs by the region or
+// by the pixel.
 #include "bench/bench_support.h"
 #include "bench/sample_frames.h"
 
@@ -34,18 +35,21 @@ host::Image regionFrame(int lines) {
   return image;
 }
 
-void gradationSegmented(benchmark::State& state, int lines) {
+void gradationRegions(benchmark::State& state, int lines, bool segmented) {
   auto effect = openEffect("Gradation");
   effect->setColor(2, kRed);  // target 0
   effect->setColor(6, kBlue);  // target 1
-  effect->setCheckbox(68, true);  // blur channel 0
+  effect->setCheckbox(68, segmented);  // blur channel 0
   renderLoop(state, *effect, regionFrame(lines));
 }
 
 QZ_DEPTHS_AND_SIZES(pseudoShading, "PseudoShading")
 QZ_DEPTHS_AND_SIZES(gradation, "Gradation")
-BENCHMARK_CAPTURE(gradationSegmented, 1080, 1080)->Name("Gradation/8bit/1080p/segmented")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(gradationSegmented, 2160, 2160)->Name("Gradation/8bit/2160p/segmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, 1080, 1080, true)->Name("Gradation/8bit/1080p/segmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, 2160, 2160, true)->Name("Gradation/8bit/2160p/segmented")->Unit(benchmark::kMillisecond);
+// The same frame and targets blurred as one: what the areas cost beyond it.
+BENCHMARK_CAPTURE(gradationRegions, 1080u, 1080, false)->Name("Gradation/8bit/1080p/unsegmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, 2160u, 2160, false)->Name("Gradation/8bit/2160p/unsegmented")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz::bench
