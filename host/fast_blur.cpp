@@ -6,9 +6,11 @@
 // whole kernel. Sums are not normalised between passes: at 8 and 16 bits a whole
 // radius keeps every sum an exact integer up to that last step.
 //
-// The rows are cut into bands, one per thread. A band reads the rows around it
-// from a copy taken before any band writes, and the sums (blur_box.h,
-// blur_passes.h) make each output the same whatever band computes it.
+// Only the part of the image the blur can change is blurred: the visible
+// pixels grown by the kernel's reach (narrowed, clearOutside). Its rows are
+// cut into bands, one per thread. A band reads the rows around it from a copy
+// taken before any band writes, and the sums (blur_box.h, blur_passes.h) make
+// each output the same whatever band computes it.
 #include "host/fast_blur.h"
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "host/blur_passes.h"
 #include "host/context.h"
 #include "host/helper_threads.h"
+#include "host/visible_box.h"
 
 namespace qz::host {
 namespace {
@@ -32,10 +35,18 @@ using blur::Box;
 constexpr int kMaxBands = 16;
 
 struct Plan {
-  long width = 0, height = 0;
+  long width = 0, height = 0;  // of the area blurred
+  long x0 = 0, y0 = 0;         // where it lies in the image
   int passes = 1;
   Box across, down;
   double norm = 1;  // total weight of the kernel over both axes
+
+  unsigned char* row(Image& image, long y) const {
+    return image.rowData(static_cast<int>(y + y0)) + static_cast<std::size_t>(x0) * pixelSize(image.depth());
+  }
+  const unsigned char* row(const Image& image, long y) const {
+    return image.rowData(static_cast<int>(y + y0)) + static_cast<std::size_t>(x0) * pixelSize(image.depth());
+  }
 };
 
 Plan makePlan(const Image& image, double radius, PF_Quality quality) {
@@ -51,35 +62,93 @@ Plan makePlan(const Image& image, double radius, PF_Quality quality) {
   return p;
 }
 
+std::atomic<bool> everyPixel{false};
+
+// Zeroes `bytes` bytes at p unless they are all zero already: scratch images
+// come zeroed, and reading them costs less than writing them again.
+void clear(unsigned char* p, std::size_t bytes) {
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    any |= w;
+  }
+  for (; i < bytes; ++i) any |= p[i];
+  if (any) std::memset(p, 0, bytes);
+}
+
+// The part of the image the blur can change: the visible pixels grown by the
+// kernel's reach, starting at a multiple of the block so that every sum is
+// made of the additions it has over the whole image (blur_box.h). Outside lie
+// zeros only, and their blur is transparent zero. The part keeps the image's
+// boxes: it is never shorter than the reach, which is longer than the radius,
+// unless it is the whole line. Empty when no pixel is visible.
+Plan narrowed(const Plan& whole, const VisibleBox& v) {
+  const auto narrow = [&](long begin, long end, long length, const Box& box, long& from, long& to) {
+    const long reach = whole.passes * (box.n + 1);
+    from = std::max(0L, box.blockStart(begin - reach));
+    to = std::min(length, end + reach);
+  };
+  Plan part = whole;
+  long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!v.empty()) {
+    narrow(v.x0, v.x1, whole.width, whole.across, x0, x1);
+    narrow(v.y0, v.y1, whole.height, whole.down, y0, y1);
+  }
+  part.x0 = x0, part.y0 = y0;
+  part.width = x1 - x0, part.height = y1 - y0;
+  return part;
+}
+
+// Everything of the whole image outside the part becomes transparent zero,
+// as its blur would be; the rows `seen` to be zero already are left alone.
+template <class Pixel>
+void clearOutside(Image& image, const Plan& whole, const Plan& part, const VisibleBox& seen) noexcept {
+  const std::size_t rowBytes = static_cast<std::size_t>(whole.width) * sizeof(Pixel);
+  const long x1 = part.x0 + part.width, y1 = part.y0 + part.height;
+  for (long y = 0; y < whole.height; ++y) {
+    unsigned char* r = image.rowData(static_cast<int>(y));
+    if (y < part.y0 || y >= y1) {
+      if (y >= seen.zeroTop && y < whole.height - seen.zeroBottom) clear(r, rowBytes);
+    } else {
+      clear(r, static_cast<std::size_t>(part.x0) * sizeof(Pixel));
+      clear(r + x1 * sizeof(Pixel), static_cast<std::size_t>(whole.width - x1) * sizeof(Pixel));
+    }
+  }
+}
+
 // The rows of the image one band reads: its own from the image, the others from
 // a copy that take() makes before any band starts writing.
 class BandInput {
  public:
   // Own rows [y0, y1); rows [from, to] are read, from <= y0 and to >= y1 - 1.
-  BandInput(const Image& image, long y0, long y1, long from, long to)
+  BandInput(const Image& image, const Plan& plan, long y0, long y1, long from, long to)
       : image_(image),
+        plan_(plan),
         y0_(y0),
         y1_(y1),
         from_(from),
         to_(to),
-        rowBytes_(image.width() * pixelSize(image.depth())),
+        rowBytes_(plan.width * pixelSize(image.depth())),
         copy_(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_) {}
   void take() noexcept {
     unsigned char* out = copy_.as<unsigned char>();
     for (long y = from_; y <= to_; ++y)
       if (y < y0_ || y >= y1_) {
-        std::memcpy(out, image_.rowData(static_cast<int>(y)), rowBytes_);
+        std::memcpy(out, plan_.row(image_, y), rowBytes_);
         out += rowBytes_;
       }
   }
   const unsigned char* row(long y) const {
-    if (y >= y0_ && y < y1_) return image_.rowData(static_cast<int>(y));
+    if (y >= y0_ && y < y1_) return plan_.row(image_, y);
     const long index = y < y0_ ? y - from_ : (y0_ - from_) + (y - y1_);
     return copy_.as<unsigned char>() + static_cast<std::size_t>(index) * rowBytes_;
   }
 
  private:
   const Image& image_;
+  const Plan& plan_;
   long y0_, y1_, from_, to_;
   std::size_t rowBytes_;
   blur::Lease copy_;
@@ -96,7 +165,7 @@ class Band {
         y0_(y0),
         y1_(y1),
         along_{plan.across.n, plan.across.f, plan.across.block},
-        input_(image, y0, y1, blur::firstRowRead(plan.down, plan.passes, y0),
+        input_(image, plan, y0, y1, blur::firstRowRead(plan.down, plan.passes, y0),
                blur::lastRowRead(plan.down, plan.passes, y1, plan.height)),
         columns_(plan.down, plan.height, plan.width, plan.passes, y0, Rows{&input_}),
         length_(static_cast<std::size_t>(blur::alongLength(along_, plan.width)) * 4),
@@ -117,7 +186,7 @@ class Band {
         k.alongAlong(a, plan_.width, along_, b);
         std::swap(a, b);
       }
-      depth.store(a, plan_.width, along_, image_.rowData(static_cast<int>(y)), alphaScale);
+      depth.store(a, plan_.width, along_, plan_.row(image_, y), alphaScale);
     }
   }
 
@@ -154,7 +223,7 @@ class WholeBand8 {
         plan_(plan),
         y0_(y0),
         y1_(y1),
-        input_(image, y0, y1, std::max(y0 - plan.down.n, 0L), std::min(y1 + plan.down.n, plan.height - 1)),
+        input_(image, plan, y0, y1, std::max(y0 - plan.down.n, 0L), std::min(y1 + plan.down.n, plan.height - 1)),
         slots_(std::min(2 * plan.down.n + 2, plan.height)),
         pad_(plan.across.n + 1),
         ring_(static_cast<std::size_t>(slots_ * plan.width) * sizeof(PF_Pixel8)),
@@ -171,7 +240,7 @@ class WholeBand8 {
     for (long y = std::max(y0_ - n, 0L); y <= std::min(y0_ + n, lines - 1); ++y) k.slide(sums, keep(y), nullptr, width);
     const double alphaScale = 1.0 / plan_.norm;
     for (long y = y0_; y < y1_; ++y) {
-      auto* out = reinterpret_cast<PF_Pixel8*>(image_.rowData(static_cast<int>(y)));
+      auto* out = reinterpret_cast<PF_Pixel8*>(plan_.row(image_, y));
       if (visible_ > 0) k.store(sums, width, plan_.across.n, out, alphaScale);
       else std::memset(out, 0, static_cast<std::size_t>(width) * sizeof(PF_Pixel8));
       if (y + 1 == y1_) break;
@@ -242,13 +311,21 @@ bool wholeNumbersFit(const Plan& plan) {
 
 std::atomic<bool> generalOnly{false};
 
-template <class Work>
-void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
+int bandsFor(long width, long height) {
+  if (width * height < 128 * 128) return 1;
+  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / 64), long(kMaxBands)}));
+}
+
+// `beforeRun` is called once all the bands have their memory, when nothing
+// can fail any more.
+template <class Work, class BeforeRun>
+void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers, BeforeRun beforeRun) {
   std::vector<std::unique_ptr<Work>> work;
   for (int b = 0; b < bands; ++b) {
     const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
     if (y0 < y1) work.push_back(std::make_unique<Work>(image, plan, y0, y1));
   }
+  beforeRun();
   // Every band takes its copy of the rows around it before any band writes;
   // the copies are made on the threads as well, or with many bands the caller
   // alone would spend much of the blur making them.
@@ -260,14 +337,22 @@ void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers)
 }
 
 template <class Pixel>
-void blurBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers) {
+void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helpers) {
+  const VisibleBox seen = everyPixel.load(std::memory_order_relaxed)
+                              ? VisibleBox{0, whole.width, 0, whole.height, 0, 0}
+                              : visibleBox<Pixel>(image);
+  const Plan part = narrowed(whole, seen);
+  const auto outside = [&]() noexcept { clearOutside<Pixel>(image, whole, part, seen); };
+  if (part.width == 0 || part.height == 0) return outside();
+  if (bands <= 0) bands = bandsFor(part.width, part.height);
+  bands = static_cast<int>(std::clamp<long>(bands, 1, part.height));
   if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-    if (!generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(plan)) {
-      runBands<WholeBand8>(image, plan, bands, helpers);
+    if (!generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(part)) {
+      runBands<WholeBand8>(image, part, bands, helpers, outside);
       return;
     }
   }
-  runBands<Band<Pixel>>(image, plan, bands, helpers);
+  runBands<Band<Pixel>>(image, part, bands, helpers, outside);
 }
 
 // The helpers of blurs asked for without a host instance (tests, benchmarks).
@@ -278,17 +363,11 @@ HelperThreads& sharedHelpers() {
 
 }  // namespace
 
-int defaultBlurBands(const Image& image) {
-  const long pixels = long(image.width()) * image.height();
-  if (pixels < 128 * 128) return 1;
-  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, long(image.height()) / 64), long(kMaxBands)}));
-}
+int defaultBlurBands(const Image& image) { return bandsFor(image.width(), image.height()); }
 
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
   const Plan plan = makePlan(image, radius, quality);
-  if (bands <= 0) bands = defaultBlurBands(image);
-  bands = static_cast<int>(std::clamp<long>(bands, 1, plan.height));
   switch (image.depth()) {
     case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, helpers); break;
     case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, helpers); break;
@@ -303,5 +382,7 @@ void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
 int maxBlurHelpers() { return kMaxBands - 1; }
 
 void useGeneralBlurOnly(bool general) { generalOnly.store(general, std::memory_order_relaxed); }
+
+void blurEveryPixel(bool every) { everyPixel.store(every, std::memory_order_relaxed); }
 
 }  // namespace qz::host

@@ -25,7 +25,12 @@ int maxBlurHelpers();
 // (a box of a whole radius over 8-bit pixels), or back to the fastest way.
 void useGeneralBlurOnly(bool general);
 
-// The number of bands fastBlur(image, ...) uses when left to choose.
+// For tests: every blur over the whole image, even where no visible pixel is
+// within its reach, or back to blurring only the part it can change.
+void blurEveryPixel(bool every);
+
+// The number of bands fastBlur(image, ...) uses when left to choose, for an
+// image whose every part is within the blur's reach of a visible pixel.
 int defaultBlurBands(const Image& image);
 
 }  // namespace qz::host

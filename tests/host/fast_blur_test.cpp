@@ -259,6 +259,74 @@ TEST(FastBlur, SameBytesForAnySplitAndEitherBuildOfTheLoops) {
   sameBytesHoweverComputed<PF_PixelFloat>();
 }
 
+// The blur looks only at the part of the image within its reach of a visible
+// pixel; the rest it makes transparent zero. The bytes (float bits included)
+// must be those of the blur over every pixel: patches at the corners, in the
+// middle, lone pixels far apart and none at all, on transparent pixels of any
+// colour, with radii that leave the part shorter than the image or not. The
+// wide patches hold enough pixels per block of sums for their double sums to
+// round, so that a part starting off the blocks of the whole image shows.
+template <class Pixel>
+void onlyWithinReachOfVisiblePixels() {
+  struct Patch {
+    int x, y, w, h;
+  };
+  struct Size {
+    int w, h;
+    std::vector<Patch> patches;
+  };
+  const Size sizes[] = {
+      {1, 1, {{0, 0, 1, 1}}},
+      {7, 5, {{0, 0, 2, 1}, {6, 4, 1, 1}}},
+      {97, 61, {{0, 0, 9, 5}, {80, 50, 17, 11}, {40, 27, 5, 6}, {3, 59, 1, 1}, {14, 19, 70, 40}}},
+      {300, 41, {{150, 20, 1, 1}, {2, 3, 4, 4}, {290, 38, 10, 3}, {70, 1, 1, 40}, {31, 5, 250, 30}}},
+  };
+  unsigned seed = 70;
+  for (const Size& z : sizes) {
+    // Each patch alone, all of them together, and none.
+    std::vector<std::vector<Patch>> layouts;
+    for (const Patch& p : z.patches) layouts.push_back({p});
+    layouts.push_back(z.patches);
+    layouts.push_back({});
+    for (const auto& layout : layouts) {
+      Image before = mixedPicture<Pixel>(z.w, z.h, seed++);
+      const Image content = mixedPicture<Pixel>(z.w, z.h, seed++);
+      for (int y = 0; y < z.h; ++y)
+        for (int x = 0; x < z.w; ++x) {
+          bool inside = false;
+          for (const Patch& p : layout) inside |= x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+          Pixel& px = before.at<Pixel>(x, y);
+          if (!inside) {
+            px.alpha = 0;
+          } else {
+            px = content.at<Pixel>(x, y);
+            if (px.alpha == 0) px.alpha = std::is_same_v<Pixel, PF_Pixel8> ? 255 : std::is_same_v<Pixel, PF_Pixel16> ? 32768 : 1;
+          }
+        }
+      for (double r : {0.7, 2.0, 7.5, 12.0, 40.0})
+        for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
+          Image whole = before;
+          blurEveryPixel(true);
+          fastBlur(whole, r, q, 1);
+          blurEveryPixel(false);
+          for (int bands : {1, 3}) {
+            Image part = before;
+            fastBlur(part, r, q, bands);
+            EXPECT_TRUE(part.samePixels(whole)) << z.w << "x" << z.h << ", " << layout.size() << " patches, radius "
+                                                << r << (q == PF_Quality_HI ? " high" : " low") << ", " << bands
+                                                << " bands";
+          }
+        }
+    }
+  }
+}
+
+TEST(FastBlur, OnlyThePartWithinReachOfVisiblePixelsIsBlurred) {
+  onlyWithinReachOfVisiblePixels<PF_Pixel8>();
+  onlyWithinReachOfVisiblePixels<PF_Pixel16>();
+  onlyWithinReachOfVisiblePixels<PF_PixelFloat>();
+}
+
 // A box of a whole radius over 8-bit pixels is summed in whole numbers; the
 // bytes must be those of the general loops, over widths on either side of a
 // vector of four or eight pixels, one to three lines, radii wider than the picture,
