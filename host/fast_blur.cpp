@@ -64,18 +64,11 @@ Plan makePlan(const Image& image, double radius, PF_Quality quality) {
 
 std::atomic<bool> everyPixel{false};
 
-// Zeroes `bytes` bytes at p unless they are all zero already: scratch images
+// Zeroes `count` pixels unless they are all zero bits already: scratch images
 // come zeroed, and reading them costs less than writing them again.
-void clear(unsigned char* p, std::size_t bytes) {
-  std::uint64_t any = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, sizeof w);
-    any |= w;
-  }
-  for (; i < bytes; ++i) any |= p[i];
-  if (any) std::memset(p, 0, bytes);
+template <class Pixel>
+void clear(Pixel* p, long count) {
+  if (visible::seen(p, count).bits) std::memset(p, 0, static_cast<std::size_t>(count) * sizeof(Pixel));
 }
 
 // The part of the image the blur can change: the visible pixels grown by the
@@ -105,15 +98,14 @@ Plan narrowed(const Plan& whole, const VisibleBox& v) {
 // as its blur would be; the rows `seen` to be zero already are left alone.
 template <class Pixel>
 void clearOutside(Image& image, const Plan& whole, const Plan& part, const VisibleBox& seen) noexcept {
-  const std::size_t rowBytes = static_cast<std::size_t>(whole.width) * sizeof(Pixel);
   const long x1 = part.x0 + part.width, y1 = part.y0 + part.height;
   for (long y = 0; y < whole.height; ++y) {
-    unsigned char* r = image.rowData(static_cast<int>(y));
+    auto* r = reinterpret_cast<Pixel*>(image.rowData(static_cast<int>(y)));
     if (y < part.y0 || y >= y1) {
-      if (y >= seen.zeroTop && y < whole.height - seen.zeroBottom) clear(r, rowBytes);
+      if (y >= seen.zeroTop && y < whole.height - seen.zeroBottom) clear(r, whole.width);
     } else {
-      clear(r, static_cast<std::size_t>(part.x0) * sizeof(Pixel));
-      clear(r + x1 * sizeof(Pixel), static_cast<std::size_t>(whole.width - x1) * sizeof(Pixel));
+      clear(r, part.x0);
+      clear(r + x1, whole.width - x1);
     }
   }
 }
@@ -259,9 +251,9 @@ class WholeBand8 {
   // Row y into the window: its copy in the ring, or null for a transparent row.
   const PF_Pixel8* keep(long y) {
     const auto* row = reinterpret_cast<const PF_Pixel8*>(input_.row(y));
-    const bool clear = allTransparent(row, plan_.width);
-    transparent_[slot(y)] = clear;
-    if (clear) return nullptr;
+    const bool transparent = visible::firstFrom(row, 0, plan_.width) == plan_.width;
+    transparent_[slot(y)] = transparent;
+    if (transparent) return nullptr;
     ++visible_;
     PF_Pixel8* copy = place(y);
     std::memcpy(copy, row, static_cast<std::size_t>(plan_.width) * sizeof(PF_Pixel8));
@@ -273,23 +265,6 @@ class WholeBand8 {
     --visible_;
     return place(y);
   }
-  static bool allTransparent(const PF_Pixel8* row, long width) {
-    // The alphas are or-ed a chunk at a time, lane by lane in 32-bit words.
-    constexpr long kChunk = 64;
-    for (long x = 0; x < width; x += kChunk) {
-      std::uint32_t any = 0;
-      for (long i = x, end = std::min(width, x + kChunk); i < end; ++i) {
-        std::uint32_t w;
-        std::memcpy(&w, row + i, sizeof w);
-        any |= w;
-      }
-      PF_Pixel8 lanes;
-      std::memcpy(&lanes, &any, sizeof lanes);
-      if (lanes.alpha != 0) return false;
-    }
-    return true;
-  }
-
   Image& image_;
   const Plan& plan_;
   long y0_, y1_;
