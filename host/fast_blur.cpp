@@ -318,7 +318,10 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
                               : visibleBox<Pixel>(image);
   const Plan part = narrowed(whole, seen);
   const auto outside = [&]() noexcept { clearOutside<Pixel>(image, whole, part, seen); };
-  if (part.width == 0 || part.height == 0) return outside();
+  if (part.width == 0 || part.height == 0) {
+    outside();
+    return;
+  }
   if (bands <= 0) bands = bandsFor(part.width, part.height);
   bands = static_cast<int>(std::clamp<long>(bands, 1, part.height));
   if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {

@@ -10,8 +10,11 @@ namespace qz::host {
 // Low quality is one box pass of `radius` per axis, high quality three of
 // radius / sqrt(3). Colour is weighted by alpha; pixels outside the image are
 // transparent zero; radius 0 (or less, or not a number) changes nothing.
-// `bands` row blocks are blurred on threads of their own; 0 lets the host choose
-// by the machine. The result is the same, bit for bit, for every number of bands.
+// Only the part within the kernel's reach of a pixel whose alpha is not 0 is
+// blurred; the rest becomes transparent zero, as its blur would be. That part's
+// rows are cut into `bands` blocks, blurred on threads of their own; 0 lets
+// the host choose by the machine and the part's size. The result is the same,
+// bit for bit, for every number of bands.
 // Throws std::bad_alloc when its working memory cannot be had; the image is then
 // unchanged.
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands);
