@@ -45,11 +45,11 @@ void gradationRegions(benchmark::State& state, int lines, bool segmented) {
 
 QZ_DEPTHS_AND_SIZES(pseudoShading, "PseudoShading")
 QZ_DEPTHS_AND_SIZES(gradation, "Gradation")
-BENCHMARK_CAPTURE(gradationRegions, 1080, 1080, true)->Name("Gradation/8bit/1080p/segmented")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(gradationRegions, 2160, 2160, true)->Name("Gradation/8bit/2160p/segmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, segmented1080, 1080, true)->Name("Gradation/8bit/1080p/segmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, segmented2160, 2160, true)->Name("Gradation/8bit/2160p/segmented")->Unit(benchmark::kMillisecond);
 // The same frame and targets blurred as one: what the areas cost beyond it.
-BENCHMARK_CAPTURE(gradationRegions, 1080u, 1080, false)->Name("Gradation/8bit/1080p/unsegmented")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(gradationRegions, 2160u, 2160, false)->Name("Gradation/8bit/2160p/unsegmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, unsegmented1080, 1080, false)->Name("Gradation/8bit/1080p/unsegmented")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(gradationRegions, unsegmented2160, 2160, false)->Name("Gradation/8bit/2160p/unsegmented")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qz::bench

@@ -281,6 +281,7 @@ void onlyWithinReachOfVisiblePixels() {
       {97, 61, {{0, 0, 9, 5}, {80, 50, 17, 11}, {40, 27, 5, 6}, {3, 59, 1, 1}, {14, 19, 70, 40}}},
       {300, 41, {{150, 20, 1, 1}, {2, 3, 4, 4}, {290, 38, 10, 3}, {70, 1, 1, 40}, {31, 5, 250, 30}}},
   };
+  constexpr double kOpaque = std::is_same_v<Pixel, PF_Pixel8> ? 255 : std::is_same_v<Pixel, PF_Pixel16> ? 32768 : 1;
   unsigned seed = 70;
   for (const Size& z : sizes) {
     // Each patch alone, all of them together, and none.
@@ -300,7 +301,7 @@ void onlyWithinReachOfVisiblePixels() {
             px.alpha = 0;
           } else {
             px = content.at<Pixel>(x, y);
-            if (px.alpha == 0) px.alpha = std::is_same_v<Pixel, PF_Pixel8> ? 255 : std::is_same_v<Pixel, PF_Pixel16> ? 32768 : 1;
+            if (px.alpha == 0) px.alpha = static_cast<decltype(px.alpha)>(kOpaque);
           }
         }
       for (double r : {0.7, 2.0, 7.5, 12.0, 40.0})
