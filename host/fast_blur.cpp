@@ -216,62 +216,69 @@ class WholeBand8 {
         y0_(y0),
         y1_(y1),
         input_(image, plan, y0, y1, std::max(y0 - plan.down.n, 0L), std::min(y1 + plan.down.n, plan.height - 1)),
-        slots_(std::min(2 * plan.down.n + 2, plan.height)),
+        window_(std::min(2 * plan.down.n + 2, plan.height)),
+        written_(std::min(plan.down.n + 1, plan.height)),
         pad_(plan.across.n + 1),
-        ring_(static_cast<std::size_t>(slots_ * plan.width) * sizeof(PF_Pixel8)),
+        ring_(static_cast<std::size_t>(written_ * plan.width) * sizeof(PF_Pixel8)),
         sums_(static_cast<std::size_t>(plan.width + 2 * pad_) * 4 * sizeof(std::uint32_t)),
-        transparent_(static_cast<std::size_t>(slots_)) {}
+        transparent_(static_cast<std::size_t>(window_)) {}
 
   void take() noexcept { input_.take(); }
   void run() {
     const blur::WholeKernels8& k = blur::kernels().whole8;
     const long n = plan_.down.n, lines = plan_.height, width = plan_.width;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(PF_Pixel8);
     std::uint32_t* all = sums_.as<std::uint32_t>();
     std::fill(all, all + (width + 2 * pad_) * 4, 0u);
     std::uint32_t* sums = all + pad_ * 4;
-    for (long y = std::max(y0_ - n, 0L); y <= std::min(y0_ + n, lines - 1); ++y) k.slide(sums, keep(y), nullptr, width);
+    for (long y = std::max(y0_ - n, 0L); y <= std::min(y0_ + n, lines - 1); ++y) k.slide(sums, enter(y), nullptr, width);
     const double alphaScale = 1.0 / plan_.norm;
     for (long y = y0_; y < y1_; ++y) {
       auto* out = reinterpret_cast<PF_Pixel8*>(plan_.row(image_, y));
+      // A row leaves the sum n rows after the band wrote over it, from the
+      // copy made here; rows enter straight from the image, not yet written.
+      // So the copies span n + 1 rows, not the window's 2n + 1, and stay in
+      // the cache.
+      if (y + n + 1 < y1_ && !transparent_[slot(y)]) std::memcpy(written(y), out, rowBytes);
       if (visible_ > 0) k.store(sums, width, plan_.across.n, out, alphaScale);
-      else std::memset(out, 0, static_cast<std::size_t>(width) * sizeof(PF_Pixel8));
+      else std::memset(out, 0, rowBytes);
       if (y + 1 == y1_) break;
-      // Rows enter the ring before the band writes them; a row leaves the sum
-      // long after it was written over, from its copy there.
       const long enters = y + n + 1, leaves = y - n;
-      const PF_Pixel8* entering = enters < lines ? keep(enters) : nullptr;
-      const PF_Pixel8* leaving = leaves >= 0 ? held(leaves) : nullptr;
+      const PF_Pixel8* entering = enters < lines ? enter(enters) : nullptr;
+      const PF_Pixel8* leaving = leaves >= 0 ? leave(leaves) : nullptr;
       if (entering || leaving) k.slide(sums, entering, leaving, width);
     }
   }
 
  private:
-  std::size_t slot(long y) const { return static_cast<std::size_t>(y % slots_); }
-  PF_Pixel8* place(long y) const { return ring_.as<PF_Pixel8>() + slot(y) * static_cast<std::size_t>(plan_.width); }
-  // Row y into the window: its copy in the ring, or null for a transparent row.
-  const PF_Pixel8* keep(long y) {
+  std::size_t slot(long y) const { return static_cast<std::size_t>(y % window_); }
+  PF_Pixel8* written(long y) const {
+    return ring_.as<PF_Pixel8>() + static_cast<std::size_t>(y % written_) * static_cast<std::size_t>(plan_.width);
+  }
+  // Row y into the window, or null for a transparent row.
+  const PF_Pixel8* enter(long y) {
     const auto* row = reinterpret_cast<const PF_Pixel8*>(input_.row(y));
     const bool transparent = visible::firstFrom(row, 0, plan_.width) == plan_.width;
     transparent_[slot(y)] = transparent;
     if (transparent) return nullptr;
     ++visible_;
-    PF_Pixel8* copy = place(y);
-    std::memcpy(copy, row, static_cast<std::size_t>(plan_.width) * sizeof(PF_Pixel8));
-    return copy;
+    return row;
   }
-  // Row y out of the window, as keep() took it.
-  const PF_Pixel8* held(long y) {
+  // Row y out of the window, as it entered: rows of other bands from the copy
+  // taken before the bands started, the band's own from the copy made before
+  // it wrote over them.
+  const PF_Pixel8* leave(long y) {
     if (transparent_[slot(y)]) return nullptr;
     --visible_;
-    return place(y);
+    return y < y0_ ? reinterpret_cast<const PF_Pixel8*>(input_.row(y)) : written(y);
   }
   Image& image_;
   const Plan& plan_;
   long y0_, y1_;
   BandInput input_;
-  long slots_, pad_;
+  long window_, written_, pad_;
   blur::Lease ring_, sums_;
-  std::vector<bool> transparent_;  // per ring place: the row there added nothing
+  std::vector<bool> transparent_;  // per row of the window: the row added nothing
   long visible_ = 0;               // rows in the window that are not transparent
 };
 
