@@ -18,6 +18,7 @@
 #include "effects/gradation/regions.h"
 #include "effects/gradation/target_list.h"
 #include "frame/depth.h"
+#include "frame/fill_pixels.h"
 #include "frame/kept_memory.h"
 #include "frame/mark_bits.h"
 #include "frame/params.h"
@@ -125,7 +126,7 @@ struct Gradation {
         const std::size_t n = static_cast<std::size_t>(end - x);
         const Pixel* target = src[x].alpha != 0 ? targets.match(src[x]) : nullptr;
         std::memset(marks.data() + x, target != nullptr, n);
-        if (target) std::fill(s + x, s + end, Pixel{Depth<Pixel>::max, target->red, target->green, target->blue});
+        if (target) fillPixels(s + x, n, Pixel{Depth<Pixel>::max, target->red, target->green, target->blue});
         else clearAlpha(s + x, n);
         x = end;
       }
@@ -257,7 +258,7 @@ struct Gradation {
     while (x < end) {
       const int same = sameRunEnd(src, x, end);
       const Pixel opaque{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
-      std::fill(scratch + (x - shift), scratch + (same - shift), opaque);
+      fillPixels(scratch + (x - shift), static_cast<std::size_t>(same - x), opaque);
       x = same;
     }
   }

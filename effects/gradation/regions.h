@@ -95,9 +95,9 @@ class Regions {
   // queue never holds more than the area. The frame of non-members stops the
   // run at the image's edges.
   int takeRun(std::uint8_t* r, int x, int y) {
-    int left = x, right = x + 1;
+    int left = x;
     while (r[left - 1] == kMember) --left;
-    while (r[right] == kMember) ++right;
+    const int right = findOtherByte(r, kMember, x + 1, width_ + 1);
     std::memset(r + left, kTaken, static_cast<std::size_t>(right - left));
     runs_.push_back({y, left, right});
     pixelCount_ += static_cast<std::size_t>(right - left);
@@ -109,8 +109,7 @@ class Regions {
   // Every member run that touches columns left..right - 1 of row y.
   void takeRunsTouching(int y, int left, int right) {
     std::uint8_t* r = maskRow(y);
-    for (int x = left; x < right; ++x)
-      if (r[x] == kMember) x = takeRun(r, x, y);
+    for (int x = findByte(r, kMember, left, right); x < right; x = findByte(r, kMember, x, right)) x = takeRun(r, x, y);
   }
 
   // Breadth-first over runs from the seed's run: the runs of the rows above
