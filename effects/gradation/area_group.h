@@ -22,29 +22,39 @@ namespace qz {
 class AreaGroup {
  public:
   struct Placed {
-    PixelBox area;  // in the image
-    int x, y;       // of the area's first pixel in the shared image
+    PixelBox area;  // the part of the image placed
+    int x, y;       // where its first pixel goes in the shared image
     std::vector<Regions::Run> runs;
   };
 
   // The group of areas that meet the edges as x and y say (never Both), in a
-  // width x height image with blur blocks of `block`.
-  AreaGroup(EdgeContact x, EdgeContact y, int width, int height, int block)
+  // width x height image, for a blur that takes `steps` and reaches `reach`.
+  AreaGroup(EdgeContact x, EdgeContact y, int width, int height, const BlurSteps& steps, int reach)
       : x_(x),
         y_(y),
         width_(width),
         height_(height),
+        steps_(steps),
+        reach_(reach),
         // Placed along both axes on shelves, or along the free axis only.
         shelves_(x == EdgeContact::None ? width : height, x == EdgeContact::None && y == EdgeContact::None ? height : 0,
-                 block) {}
+                 steps.block, reach) {}
 
-  // Takes the area; false when it does not fit beside those taken.
-  bool add(const PixelBox& area, const std::vector<Regions::Run>& runs) {
-    int along = 0, across = 0;
+  // Takes the area whose pixels lie in `own` and whose blur area is `area`;
+  // false when it does not fit beside those taken.
+  bool add(const PixelBox& area, const PixelBox& own, const std::vector<Regions::Run>& runs) {
+    // Along a free axis the place holds the pixels and the reach either side,
+    // not the blur area's start moved back to the block: the place's start
+    // takes care of the blocks.
+    PixelBox part = area;
+    if (x_ == EdgeContact::None) part.left = own.left - reach_, part.right = own.right + reach_;
+    if (y_ == EdgeContact::None) part.top = own.top - reach_, part.bottom = own.bottom + reach_;
+    const PlaceSpan across = span(part.left, part.right, own.left, own.right);
+    const PlaceSpan down = span(part.top, part.bottom, own.top, own.bottom);
+    int first = 0, second = 0;
     const bool alongX = x_ == EdgeContact::None;
-    if (!shelves_.place(alongX ? area.width() : area.height(), alongX ? area.height() : area.width(), along, across))
-      return false;
-    placed_.push_back({area, alongX ? along : 0, alongX ? across : along, runs});
+    if (!shelves_.place(alongX ? across : down, alongX ? down : across, first, second)) return false;
+    placed_.push_back({part, alongX ? first : 0, alongX ? second : first, runs});
     return true;
   }
 
@@ -85,8 +95,15 @@ class AreaGroup {
     return side == EdgeContact::Start ? last : size - shift;
   }
 
+  // Pixels ownFrom ... ownTo - 1 in a place for image pixels from ... to - 1.
+  PlaceSpan span(int from, int to, int ownFrom, int ownTo) const {
+    return {to - from, ownFrom - from, ownTo - from, steps_.keepOut(ownFrom) - from, from % steps_.block};
+  }
+
   EdgeContact x_, y_;
   int width_, height_;
+  BlurSteps steps_;
+  int reach_;
   AreaShelves shelves_;
   std::vector<Placed> placed_;
 };

@@ -1,53 +1,89 @@
 // Places for the blur areas of many small areas side by side in one scratch
 // image, so that one blur serves them all.
 //
-// Each area's blur area holds the area with the blur's whole reach on every
-// side (blur_area.h), so in the shared image another area's pixels lie at least
-// twice the reach away and no blur carries them over. Every place starts at a
-// multiple of the blur's block, as the area itself does in the image, so the
-// host's blur makes the same additions there as over the whole image. Areas
-// near the image's edges keep them (area_group.h).
+// Every place starts where its blocks fall as in the image: at a position of
+// the same remainder by the blur's block as the start of its part of the
+// image, so the host's blur makes the same additions there as over the whole
+// image. Neighbouring places may overlap where only margin lies, as long as
+// two conditions hold along the axis that parts them:
+// - another area's pixels lie at least the reach away from an area's own, so
+//   no reasonable blur carries them over (blur_area.h);
+// - no block of the blur's sums holds values of two areas at any pass, so
+//   each gets the very bits of a blur of it alone (blur_area.h).
+// Areas near the image's edges keep them (area_group.h).
 #pragma once
 
 #include <algorithm>
+#include <limits>
 
 namespace qz {
+
+// One place along one axis, counted from its start.
+struct PlaceSpan {
+  int size;     // its length, the margins included
+  int own;      // where the area's pixels start
+  int ownEnd;   // and end
+  int keepOut;  // where another area's pixels before its own must end (may lie before 0)
+  int phase;    // where it starts in the image, modulo the block
+};
 
 // Shelves of places, left to right and then top to bottom, in an image of at
 // most maxWidth x maxHeight.
 class AreaShelves {
  public:
-  AreaShelves(int maxWidth, int maxHeight, int block) : maxWidth_(maxWidth), maxHeight_(maxHeight), block_(block) {}
+  AreaShelves(int maxWidth, int maxHeight, int block, int reach)
+      : maxWidth_(maxWidth), maxHeight_(maxHeight), block_(block), reach_(reach) {}
 
-  // Where an area of width x height goes, in x and y; false when it does not
-  // fit beside those already placed. The first area always gets (0, 0).
-  bool place(int width, int height, int& x, int& y) {
-    if (!empty() && x_ + width > maxWidth_) {
-      const int top = alignUp(shelfBottom_);
-      if (top + height > maxHeight_) return false;
-      shelfTop_ = top;
-      x_ = 0;
+  // Where a place spanning `across` along x and `down` along y goes, in x and
+  // y; false when it does not fit beside those already placed. The first place
+  // always fits.
+  bool place(const PlaceSpan& across, const PlaceSpan& down, int& x, int& y) {
+    x = after(right_, across);
+    y = after(above_, down);
+    if (count_ > 0 && x + across.size > maxWidth_) {  // a new shelf, below every place so far
+      x = after(Fence{}, across);
+      y = after(shelves_, down);
+      if (y + down.size > maxHeight_) return false;
+      above_ = shelves_;
     }
-    x = x_, y = shelfTop_;
-    x_ = alignUp(x_ + width);
-    shelfBottom_ = std::max(shelfBottom_, shelfTop_ + height);
-    usedWidth_ = std::max(usedWidth_, x + width);
+    right_ = fenceOf(x, across);
+    const Fence below = fenceOf(y, down);
+    shelves_ = {std::max(shelves_.pixels, below.pixels), std::max(shelves_.keepOut, below.keepOut)};
+    width_ = std::max(width_, x + across.size);
+    height_ = std::max(height_, y + down.size);
     ++count_;
     return true;
   }
 
   bool empty() const { return count_ == 0; }
   // The image that holds every place so far.
-  int width() const { return usedWidth_; }
-  int height() const { return shelfBottom_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
 
-  void clear() { x_ = shelfTop_ = shelfBottom_ = usedWidth_ = count_ = 0; }
+  void clear() {
+    right_ = above_ = shelves_ = {};
+    width_ = height_ = count_ = 0;
+  }
 
  private:
-  int alignUp(int v) const { return (v + block_ - 1) / block_ * block_; }
+  // What the places before along an axis ask of the next: its pixels from
+  // `pixels` on, its keep-out from `keepOut` on.
+  struct Fence {
+    int pixels = kNothing, keepOut = kNothing;
+  };
+  static constexpr int kNothing = std::numeric_limits<int>::min() / 4;
+  Fence fenceOf(int at, const PlaceSpan& s) const { return {at + s.ownEnd + reach_, at + s.ownEnd}; }
+  // The first start for `s` that the fence allows.
+  int after(const Fence& f, const PlaceSpan& s) const {
+    const int v = std::max({0, f.pixels - s.own, f.keepOut - s.keepOut});
+    return v + ((s.phase - v) % block_ + block_) % block_;
+  }
 
-  int maxWidth_, maxHeight_, block_;
-  int x_ = 0, shelfTop_ = 0, shelfBottom_ = 0, usedWidth_ = 0, count_ = 0;
+  int maxWidth_, maxHeight_, block_, reach_;
+  Fence right_;    // of the last place on the current shelf, along x
+  Fence above_;    // of the shelves above the current one, along y
+  Fence shelves_;  // of every shelf so far, the current one too, along y
+  int width_ = 0, height_ = 0, count_ = 0;
 };
 
 }  // namespace qz

@@ -3,6 +3,7 @@
 // what a blur of the whole image with only that area opaque would give.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/gradation/pixel_box.h"
@@ -34,6 +35,37 @@ inline int blurBlock(double radius, PF_Quality quality, int limit) {
   const double pass = quality == PF_Quality_HI ? radius / std::sqrt(3.0) : radius;
   const double block = 2.0 * std::floor(pass) + 3.0;
   return block < double(limit) ? static_cast<int>(block) : limit;
+}
+
+// How a host blur that sums in blocks of `block` (see blurBlock) could carry
+// one area's pixels into another's along one axis, beyond the reach:
+// `passes` box passes of whole radius n, each summing from prefix sums that
+// restart at every block. After k passes an area's values have spread
+// k x (n + 1) from its pixels, and exact zeros lie beyond. Where a block holds
+// values of two areas, the rounding of one's prefix sums reaches the other's
+// values; where no block of any pass holds both, and no window does, every
+// value made for an area has the bits of a blur of the area alone.
+struct BlurSteps {
+  int passes, n, block;
+
+  // For an area whose pixels start at `first`, the position at or after
+  // which no other area's pixels may lie before them.
+  int keepOut(int first) const {
+    int out = first;
+    for (int k = 0; k < passes; ++k) {
+      const int spread = k * (n + 1), p = first - spread;
+      const int blockStart = (p >= 0 ? p / block : -((-p + block - 1) / block)) * block;
+      out = std::min(out, blockStart - spread);
+    }
+    return out;
+  }
+};
+
+inline BlurSteps blurSteps(double radius, PF_Quality quality, int limit) {
+  const bool high = quality == PF_Quality_HI;
+  const double pass = high ? radius / std::sqrt(3.0) : radius;
+  const int n = pass < double(limit) ? static_cast<int>(std::floor(pass)) : limit;
+  return {high ? 3 : 1, n, blurBlock(radius, quality, limit)};
 }
 
 // `box` grown by the reach on every side, its first column and row moved back

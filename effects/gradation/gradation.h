@@ -160,12 +160,13 @@ struct Gradation {
     AreaWorlds alone(suites, id, Depth<Pixel>::worldType, budget);
     AreaWorlds shared(suites, id, Depth<Pixel>::worldType, budget);
     const int w = extent.width, h = extent.height, limit = std::max(w, h);
-    const int block = blurBlock(blur.radius, blur.quality, limit);
+    const BlurSteps steps = blurSteps(blur.radius, blur.quality, limit);
+    const int reach = blurReach(blur.radius, limit);
     using E = EdgeContact;
     // Away from the edges; near the top, the bottom, the left, the right.
-    AreaGroup groups[] = {{E::None, E::None, w, h, block}, {E::None, E::Start, w, h, block},
-                          {E::None, E::End, w, h, block},  {E::Start, E::None, w, h, block},
-                          {E::End, E::None, w, h, block}};
+    AreaGroup groups[] = {{E::None, E::None, w, h, steps, reach}, {E::None, E::Start, w, h, steps, reach},
+                          {E::None, E::End, w, h, steps, reach},  {E::Start, E::None, w, h, steps, reach},
+                          {E::End, E::None, w, h, steps, reach}};
     auto groupOf = [&](E x, E y) -> AreaGroup* {
       for (AreaGroup& g : groups)
         if (g.takes(x, y)) return &g;
@@ -180,9 +181,9 @@ struct Gradation {
         if (const PF_Err err = blurAlone<Pixel>(input, output, alone, regions, area, blur)) return err;
         continue;
       }
-      if (!group->add(area, regions.runs())) {
+      if (!group->add(area, own, regions.runs())) {
         if (const PF_Err err = blurTogether<Pixel>(input, output, shared, *group, blur)) return err;
-        group->add(area, regions.runs());
+        group->add(area, own, regions.runs());
       }
     }
     for (AreaGroup& group : groups)

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "effects/gradation/area_group.h"
+#include "effects/gradation/blur_area.h"
 #include "effects/gradation/gradation.h"
 #include "effects/gradation/regions.h"
 #include "frame/pixel_runs.h"
@@ -424,7 +426,8 @@ TEST(Gradation, AreaBlurKeepsAMarginForAnyReasonableBlur) {
 
 // Areas near one edge share a scratch image that keeps that edge: they stay
 // where they are below the image's top, side by side, so the image holds the
-// rows from the top to the lowest area's reach, and no more.
+// rows from the top to the lowest area's reach, and no more; along the row
+// they lie a reach apart.
 TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
   const int width = 300, height = 240;
   const Image input = makeImage<PF_Pixel8>(width, height, [](int x, int y) {
@@ -439,9 +442,97 @@ TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
   const auto worlds = effect->log().of(Service::AegpNew);
   ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the two areas'
   EXPECT_EQ(worlds[1].height, 9 + 38);
-  EXPECT_GE(worlds[1].width, 10 + 2 * 38 + 15 + 2 * 38);
-  EXPECT_LT(worlds[1].width, width);
+  // A reach before, between and after the two: the margins between them are
+  // shared, not kept twice.
+  EXPECT_GE(worlds[1].width, 10 + 15 + 3 * 38);
+  EXPECT_LT(worlds[1].width, 10 + 15 + 4 * 38);
   EXPECT_EQ(blurRadii(*effect).size(), 2u);  // the frame's and the areas'
+}
+
+// Areas that share a scratch image get, at every pixel, the bits of a blur
+// of each one alone in the whole frame: their places lie close, with only
+// margin between them, and colours of large and of tiny float values, in
+// turn from area to area, make sums round wherever one area's values enter
+// another's block sums.
+TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
+  using qz::EdgeContact;
+  const int width = 640, height = 520;
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> thin(1, 3), long_(6, 22), shift(0, 6);
+  std::uniform_real_distribution<float> mantissa(0.5f, 1.0f);
+  auto colour = [&](float redScale, float greenScale) {
+    return PF_PixelFloat{1.0f, mantissa(rng) * redScale, mantissa(rng) * greenScale, mantissa(rng)};
+  };
+  struct Case {
+    double radius;
+    PF_Quality quality;
+  };
+  for (const Case& c : {Case{1.8, PF_Quality_HI}, Case{2.6, PF_Quality_HI}, Case{7.3, PF_Quality_HI}, Case{16, PF_Quality_HI},
+                        Case{5.5, PF_Quality_LO}, Case{13, PF_Quality_LO}}) {
+    SCOPED_TRACE(std::to_string(c.radius) + (c.quality == PF_Quality_HI ? " high" : " low"));
+    const int limit = std::max(width, height), reach = qz::blurReach(c.radius, limit);
+    qz::AreaGroup group(EdgeContact::None, EdgeContact::None, width, height,
+                        qz::blurSteps(c.radius, c.quality, limit), reach);
+    // Thin lines, upright in every other row of cells and lying in the others,
+    // each somewhere in its cell of a grid away from the edges, each pixel of
+    // its own colour.
+    Image colours(width, height, PixelDepth::F32);
+    std::vector<qz::PixelBox> boxes;
+    const int cell = 30;
+    for (int top = reach; top + cell + reach <= height; top += cell)
+      for (int left = reach; left + cell + reach <= width; left += cell) {
+        const bool upright = (top / cell) % 2 == 0;
+        const int w = upright ? thin(rng) : long_(rng), h = upright ? long_(rng) : thin(rng);
+        const int x = left + shift(rng), y = top + shift(rng);
+        const qz::PixelBox own{x, y, x + w, y + h};
+        std::vector<qz::Regions::Run> runs;
+        const bool odd = boxes.size() % 2;
+        const float red = odd ? 7e-13f : 1.0f, green = odd ? 1.0f : 2e-9f;
+        for (int y = own.top; y < own.bottom; ++y) {
+          runs.push_back({y, own.left, own.right});
+          for (int x = own.left; x < own.right; ++x) colours.at<PF_PixelFloat>(x, y) = colour(red, green);
+        }
+        if (!group.add(qz::blurArea(own, c.radius, c.quality, width, height), own, runs)) break;
+        boxes.push_back(own);
+      }
+    const qz::AreaGroup::Layout layout = group.layout();
+    ASSERT_GT(layout.placed.size(), 20u);
+    // Any reasonable blur: every two areas at least the reach apart.
+    auto placedOwn = [&](std::size_t i) {
+      const qz::AreaGroup::Placed& p = layout.placed[i];
+      const int dx = p.x - p.area.left, dy = p.y - p.area.top;
+      return qz::PixelBox{boxes[i].left + dx, boxes[i].top + dy, boxes[i].right + dx, boxes[i].bottom + dy};
+    };
+    for (std::size_t i = 0; i < layout.placed.size(); ++i)
+      for (std::size_t j = i + 1; j < layout.placed.size(); ++j) {
+        const qz::PixelBox a = placedOwn(i), b = placedOwn(j);
+        const bool apart = a.right + reach <= b.left || b.right + reach <= a.left || a.bottom + reach <= b.top ||
+                           b.bottom + reach <= a.top;
+        ASSERT_TRUE(apart) << "areas " << i << " and " << j;
+      }
+    Image shared(layout.width, layout.height, PixelDepth::F32);
+    for (const qz::AreaGroup::Placed& p : layout.placed)
+      for (const qz::Regions::Run& r : p.runs)
+        for (int x = r.left; x < r.right; ++x)
+          shared.at<PF_PixelFloat>(x - p.area.left + p.x, r.y - p.area.top + p.y) = colours.at<PF_PixelFloat>(x, r.y);
+    qz::host::fastBlur(shared, c.radius, c.quality, 0);
+    int wrong = 0;
+    for (std::size_t i = 0; i < layout.placed.size(); ++i) {
+      const qz::AreaGroup::Placed& p = layout.placed[i];
+      const qz::PixelBox& own = boxes[i];
+      const Image alone = blurredMembers<PF_PixelFloat>(
+          colours, [&](int x, int y) { return x >= own.left && x < own.right && y >= own.top && y < own.bottom; },
+          [&](int x, int y) { return colours.at<PF_PixelFloat>(x, y); }, c.radius, c.quality);
+      for (const qz::Regions::Run& r : p.runs)
+        for (int x = r.left; x < r.right; ++x) {
+          const PF_PixelFloat& a = shared.at<PF_PixelFloat>(x - p.area.left + p.x, r.y - p.area.top + p.y);
+          const PF_PixelFloat& b = alone.at<PF_PixelFloat>(x, r.y);
+          if (std::memcmp(&a, &b, sizeof a) != 0 && wrong++ < 3)
+            ADD_FAILURE() << "area " << i << " at " << x << "," << r.y << ": " << a << " for " << b;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 struct TakenArea {
