@@ -41,14 +41,13 @@ class AreaShelves {
     x = after(right_, across);
     y = after(above_, down);
     if (count_ > 0 && x + across.size > maxWidth_) {  // a new shelf, below every place so far
-      x = after(Fence{}, across);
+      x = after(kNothing, across);
       y = after(shelves_, down);
       if (y + down.size > maxHeight_) return false;
       above_ = shelves_;
     }
-    right_ = fenceOf(x, across);
-    const Fence below = fenceOf(y, down);
-    shelves_ = {std::max(shelves_.pixels, below.pixels), std::max(shelves_.keepOut, below.keepOut)};
+    right_ = x + across.ownEnd;
+    shelves_ = std::max(shelves_, y + down.ownEnd);
     width_ = std::max(width_, x + across.size);
     height_ = std::max(height_, y + down.size);
     ++count_;
@@ -61,28 +60,24 @@ class AreaShelves {
   int height() const { return height_; }
 
   void clear() {
-    right_ = above_ = shelves_ = {};
+    right_ = above_ = shelves_ = kNothing;
     width_ = height_ = count_ = 0;
   }
 
  private:
-  // What the places before along an axis ask of the next: its pixels from
-  // `pixels` on, its keep-out from `keepOut` on.
-  struct Fence {
-    int pixels = kNothing, keepOut = kNothing;
-  };
+  // No pixels before, along an axis.
   static constexpr int kNothing = std::numeric_limits<int>::min() / 4;
-  Fence fenceOf(int at, const PlaceSpan& s) const { return {at + s.ownEnd + reach_, at + s.ownEnd}; }
-  // The first start for `s` that the fence allows.
-  int after(const Fence& f, const PlaceSpan& s) const {
-    const int v = std::max({0, f.pixels - s.own, f.keepOut - s.keepOut});
+  // The first start for `s` after places whose pixels end at `end`: its
+  // own pixels a reach later, its keep-out no earlier.
+  int after(int end, const PlaceSpan& s) const {
+    const int v = std::max({0, end + reach_ - s.own, end - s.keepOut});
     return v + ((s.phase - v) % block_ + block_) % block_;
   }
 
   int maxWidth_, maxHeight_, block_, reach_;
-  Fence right_;    // of the last place on the current shelf, along x
-  Fence above_;    // of the shelves above the current one, along y
-  Fence shelves_;  // of every shelf so far, the current one too, along y
+  // Where the pixels end: of the last place on the current shelf, along x;
+  // of the shelves above the current one, and of every shelf so far, along y.
+  int right_ = kNothing, above_ = kNothing, shelves_ = kNothing;
   int width_ = 0, height_ = 0, count_ = 0;
 };
 
