@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "effects/gradation/pixel_box.h"
+#include "frame/depth.h"
 #include "frame/host_api.h"
 
 namespace qz {
@@ -45,12 +46,16 @@ inline int blurBlock(double radius, PF_Quality quality, int limit) {
 // values of two areas, the rounding of one's prefix sums reaches the other's
 // values; where no block of any pass holds both, and no window does, every
 // value made for an area has the bits of a blur of the area alone.
+//
+// A block of 1 says that no sum rounds at all (exactSums): then any additions
+// make the same numbers, and only the reach parts the areas.
 struct BlurSteps {
   int passes, n, block;
 
   // For an area whose pixels start at `first`, the position at or after
   // which no other area's pixels may lie before them.
   int keepOut(int first) const {
+    if (block == 1) return first;
     int out = first;
     for (int k = 0; k < passes; ++k) {
       const int spread = k * (n + 1), p = first - spread;
@@ -61,22 +66,36 @@ struct BlurSteps {
   }
 };
 
-inline BlurSteps blurSteps(double radius, PF_Quality quality, int limit) {
+// Whether every sum of the blur is a whole number that a double holds
+// exactly, whatever the order of its additions: the premultiplied pixels are
+// whole numbers below `valueLimit` (0 for float pixels, which are not), each
+// pass's box has a whole radius, so it weighs every tap 1, and the largest
+// sum, of every tap of every pass, stays within 2^53.
+inline bool exactSums(int passes, double pass, double valueLimit) {
+  if (valueLimit <= 0 || pass != std::floor(pass)) return false;
+  double largest = valueLimit;
+  for (int i = 0; i < 2 * passes; ++i) largest *= 2.0 * pass + 1.0;
+  return largest <= 9007199254740992.0;  // 2^53
+}
+
+// The steps of the blur of `radius` over images of Pixel; the premultiplied
+// values of 8- and 16-bit pixels are whole numbers up to max x max.
+template <class Pixel>
+BlurSteps blurSteps(double radius, PF_Quality quality, int limit) {
   const bool high = quality == PF_Quality_HI;
   const double pass = high ? radius / std::sqrt(3.0) : radius;
   const int n = pass < double(limit) ? static_cast<int>(std::floor(pass)) : limit;
-  return {high ? 3 : 1, n, blurBlock(radius, quality, limit)};
+  const int passes = high ? 3 : 1;
+  const double valueLimit = Depth<Pixel>::isFloat ? 0.0 : double(Depth<Pixel>::max) * double(Depth<Pixel>::max);
+  return {passes, n, exactSums(passes, pass, valueLimit) ? 1 : blurBlock(radius, quality, limit)};
 }
 
 // `box` grown by the reach on every side, its first column and row moved back
-// to a multiple of the block, and clipped to the width x height image. Where
-// it is clipped, the host's blur sees the same edge in the part as in the
-// whole.
-inline PixelBox blurArea(const PixelBox& box, double radius, PF_Quality quality, int width, int height) {
-  const int limit = width > height ? width : height;
-  const int reach = blurReach(radius, limit);
-  const int block = blurBlock(radius, quality, limit);
-  auto start = [&](int from) { return (from > reach ? from - reach : 0) / block * block; };
+// to a multiple of the steps' block, and clipped to the width x height image.
+// Where it is clipped, the host's blur sees the same edge in the part as in
+// the whole.
+inline PixelBox blurArea(const PixelBox& box, int reach, const BlurSteps& steps, int width, int height) {
+  auto start = [&](int from) { return (from > reach ? from - reach : 0) / steps.block * steps.block; };
   auto end = [&](int to, int size) { return to < size - reach ? to + reach : size; };
   return {start(box.left), start(box.top), end(box.right, width), end(box.bottom, height)};
 }

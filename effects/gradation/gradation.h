@@ -160,7 +160,7 @@ struct Gradation {
     AreaWorlds alone(suites, id, Depth<Pixel>::worldType, budget);
     AreaWorlds shared(suites, id, Depth<Pixel>::worldType, budget);
     const int w = extent.width, h = extent.height, limit = std::max(w, h);
-    const BlurSteps steps = blurSteps(blur.radius, blur.quality, limit);
+    const BlurSteps steps = blurSteps<Pixel>(blur.radius, blur.quality, limit);
     const int reach = blurReach(blur.radius, limit);
     using E = EdgeContact;
     // Away from the edges; near the top, the bottom, the left, the right.
@@ -174,7 +174,7 @@ struct Gradation {
     };
     while (regions.next()) {
       const PixelBox own = regions.box();
-      const PixelBox area = blurArea(own, blur.radius, blur.quality, w, h);
+      const PixelBox area = blurArea(own, reach, steps, w, h);
       AreaGroup* group = groupOf(edgeContact(own.left, own.right, w, blur.radius, limit),
                                  edgeContact(own.top, own.bottom, h, blur.radius, limit));
       if (!group) {

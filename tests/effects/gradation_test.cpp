@@ -350,7 +350,7 @@ void checkAreasBlurredAlone() {
                         {"many", 61, 47, 4.1, 1, false},   {"ringed", 53, 41, 10, 2, false},
                         {"ringed", 97, 64, 2.7, 1, true},  {"ringed", 53, 41, 100, 2, false},
                         {"many", 40, 30, 60, 1, false},    {"many", 230, 140, 1.4, 2, true},
-                        {"ringed", 230, 140, 0.9, 1, true}};
+                        {"ringed", 230, 140, 0.9, 1, true}, {"many", 230, 140, 2.5, 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                  " range " + std::to_string(c.range) + " quality " + std::to_string(c.quality));
@@ -471,8 +471,8 @@ TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
                         Case{5.5, PF_Quality_LO}, Case{13, PF_Quality_LO}}) {
     SCOPED_TRACE(std::to_string(c.radius) + (c.quality == PF_Quality_HI ? " high" : " low"));
     const int limit = std::max(width, height), reach = qz::blurReach(c.radius, limit);
-    qz::AreaGroup group(EdgeContact::None, EdgeContact::None, width, height,
-                        qz::blurSteps(c.radius, c.quality, limit), reach);
+    const qz::BlurSteps steps = qz::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit);
+    qz::AreaGroup group(EdgeContact::None, EdgeContact::None, width, height, steps, reach);
     // Thin lines, upright in every other row of cells and lying in the others,
     // each somewhere in its cell of a grid away from the edges, each pixel of
     // its own colour.
@@ -492,7 +492,7 @@ TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
           runs.push_back({y, own.left, own.right});
           for (int x = own.left; x < own.right; ++x) colours.at<PF_PixelFloat>(x, y) = colour(red, green);
         }
-        if (!group.add(qz::blurArea(own, c.radius, c.quality, width, height), own, runs)) break;
+        if (!group.add(qz::blurArea(own, reach, steps, width, height), own, runs)) break;
         boxes.push_back(own);
       }
     const qz::AreaGroup::Layout layout = group.layout();
@@ -533,6 +533,27 @@ TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// Blocks part the areas only where the blur's sums can round: whole 8- and
+// 16-bit values under a whole radius sum exactly while the sums stay within
+// 2^53, and there areas may lie anywhere a reach apart.
+TEST(GradationShelves, BlocksOnlyWhereSumsCanRound) {
+  struct Case {
+    double radius;
+    PF_Quality quality;
+    int block8, block16, blockFloat;
+  };
+  for (const Case& c : {Case{12, PF_Quality_LO, 1, 1, 27}, Case{12.5, PF_Quality_LO, 27, 27, 27},
+                        Case{12, PF_Quality_HI, 15, 15, 15}, Case{1447, PF_Quality_LO, 1, 1, 2897},
+                        Case{1448, PF_Quality_LO, 1, 2899, 2899}}) {
+    SCOPED_TRACE(std::to_string(c.radius) + (c.quality == PF_Quality_HI ? " high" : " low"));
+    const int limit = 4000;
+    EXPECT_EQ(qz::blurSteps<PF_Pixel8>(c.radius, c.quality, limit).block, c.block8);
+    EXPECT_EQ(qz::blurSteps<PF_Pixel16>(c.radius, c.quality, limit).block, c.block16);
+    EXPECT_EQ(qz::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit).block, c.blockFloat);
+  }
+  EXPECT_EQ(qz::blurSteps<PF_Pixel8>(12, PF_Quality_LO, 4000).keepOut(100), 100);
 }
 
 struct TakenArea {
