@@ -233,22 +233,47 @@ struct Gradation {
     PF_EffectWorld& world = scratch->world();
     const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * sizeof(Pixel);
     for (int y = 0; y < layout.height; ++y) std::memset(row<Pixel>(world, y), 0, rowBytes);
-    // Image column x of an area is column x - shift of the shared image.
-    for (const AreaGroup::Placed& p : layout.placed) {
-      const int shift = p.area.left - p.x;
-      for (const Regions::Run& r : p.runs)
-        fillOpaque(row<Pixel>(input, r.y), row<Pixel>(world, r.y - p.area.top + p.y), shift, r.left, r.right);
-    }
+    for (const AreaGroup::Placed& p : layout.placed)
+      eachRun<Pixel>(p, input, world, [&](const Regions::Run& r, Pixel* scratchRow, int shift) {
+        fillOpaque(row<Pixel>(input, r.y), scratchRow, shift, r.left, r.right);
+      });
     if (const PF_Err err = scratch->blur(blur.radius, blur.mode, blur.quality)) return err;
-    for (const AreaGroup::Placed& p : layout.placed) {
-      const int shift = p.area.left - p.x;
-      for (const Regions::Run& r : p.runs) {
-        const Pixel* s = row<Pixel>(world, r.y - p.area.top + p.y);
-        copyColours(s + (r.left - shift), row<Pixel>(output, r.y) + r.left, static_cast<std::size_t>(r.right - r.left));
-      }
-    }
+    for (const AreaGroup::Placed& p : layout.placed)
+      eachRun<Pixel>(p, output, world, [&](const Regions::Run& r, const Pixel* scratchRow, int shift) {
+        copyColours(scratchRow + (r.left - shift), row<Pixel>(output, r.y) + r.left,
+                    static_cast<std::size_t>(r.right - r.left));
+      });
     group.clear();
     return PF_Err_NONE;
+  }
+
+  // f(run, its row of the shared image, shift) for each run of a placed area,
+  // in order: image column x is column x - shift of the shared row. Runs lie
+  // a row apart in the image and in the shared image, a stride the hardware
+  // does not fetch ahead, and the first lines of every run would wait on
+  // memory: the pixels of the run a few ahead are asked for meanwhile.
+  template <class Pixel, class F>
+  static void eachRun(const AreaGroup::Placed& p, const PF_EffectWorld& image, PF_EffectWorld& world, F&& f) {
+    constexpr std::size_t kAhead = 4;
+    const int shift = p.area.left - p.x;
+    const std::size_t runs = p.runs.size();
+    for (std::size_t i = 0; i < runs; ++i) {
+      if (i + kAhead < runs) {
+        const Regions::Run& a = p.runs[i + kAhead];
+        const std::size_t bytes = static_cast<std::size_t>(a.right - a.left) * sizeof(Pixel);
+        prefetchBytes(row<Pixel>(image, a.y) + a.left, bytes);
+        prefetchBytes(row<Pixel>(world, a.y - p.area.top + p.y) + (a.left - shift), bytes);
+      }
+      const Regions::Run& r = p.runs[i];
+      f(r, row<Pixel>(world, r.y - p.area.top + p.y), shift);
+    }
+  }
+
+  // Asks for the first few cache lines of `bytes` bytes from p; the hardware
+  // follows on from there.
+  static void prefetchBytes(const void* p, std::size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < std::min<std::size_t>(bytes, 512); at += 64) __builtin_prefetch(c + at);
   }
 
   // Input pixels x ... end - 1 of a row opaque in their colour, into the
