@@ -277,16 +277,24 @@ struct Gradation {
   }
 
   // Input pixels x ... end - 1 of a row opaque in their colour, into the
-  // scratch row at columns x - shift ... end - shift - 1, a run of equal input
-  // pixels at a time.
+  // scratch row at columns x - shift ... end - shift - 1: sixteen bytes at a
+  // time, the alphas set to max.
   template <class Pixel>
   static void fillOpaque(const Pixel* src, Pixel* scratch, int shift, int x, int end) {
-    while (x < end) {
-      const int same = sameRunEnd(src, x, end);
-      const Pixel opaque{Depth<Pixel>::max, src[x].red, src[x].green, src[x].blue};
-      fillPixels(scratch + (x - shift), static_cast<std::size_t>(same - x), opaque);
-      x = same;
+    const Pixel* from = src + x;
+    Pixel* to = scratch + (x - shift);
+    const std::size_t n = static_cast<std::size_t>(end - x);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t kPerVector = kPixelsPerVector<Pixel>;
+    const __m128i alphas = alphaLanes<Pixel>();
+    const __m128i opaque = _mm_and_si128(alphas, repeatedLanes(Pixel{Depth<Pixel>::max, {}, {}, {}}));
+    for (; i + kPerVector <= n; i += kPerVector) {
+      const __m128i colour = _mm_andnot_si128(alphas, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(colour, opaque));
     }
+#endif
+    for (; i < n; ++i) to[i] = Pixel{Depth<Pixel>::max, from[i].red, from[i].green, from[i].blue};
   }
 
   // Transparent, the colour left as it was. Sixteen bytes at a time are
