@@ -293,10 +293,21 @@ bool wholeNumbersFit(const Plan& plan) {
 
 std::atomic<bool> generalOnly{false};
 
-int bandsFor(long width, long height) {
+// One band per processor, each of at least `minRows` rows; one band for a
+// small image. A band pays for starting up: the rows above it that its sums
+// need first.
+int bandsFor(long width, long height, long minRows = 64) {
   if (width * height < 128 * 128) return 1;
-  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / 64), long(kMaxBands)}));
+  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / minRows), long(kMaxBands)}));
 }
+
+// A whole-number band starts by adding the 2n + 1 rows around its first into
+// its column sums and copying the n rows on either side that other bands
+// write: about the work of n of its rows. With at least 2n rows (and 32) a
+// band spends a third of its time or less on that, and the thin strips of
+// shared scratch images near an edge (a hundred rows) go on two processors
+// instead of one.
+long wholeBandRows(const Plan& plan) { return std::max(32L, 2 * plan.down.n); }
 
 // `beforeRun` is called once all the bands have their memory, when nothing
 // can fail any more.
@@ -329,15 +340,17 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
     outside();
     return;
   }
-  if (bands <= 0) bands = bandsFor(part.width, part.height);
-  bands = static_cast<int>(std::clamp<long>(bands, 1, part.height));
+  const auto chosen = [&](long minRows) {
+    const long asked = bands > 0 ? bands : bandsFor(part.width, part.height, minRows);
+    return static_cast<int>(std::clamp<long>(asked, 1, part.height));
+  };
   if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
     if (!generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(part)) {
-      runBands<WholeBand8>(image, part, bands, helpers, outside);
+      runBands<WholeBand8>(image, part, chosen(wholeBandRows(part)), helpers, outside);
       return;
     }
   }
-  runBands<Band<Pixel>>(image, part, bands, helpers, outside);
+  runBands<Band<Pixel>>(image, part, chosen(64), helpers, outside);
 }
 
 // The helpers of blurs asked for without a host instance (tests, benchmarks).
