@@ -92,7 +92,7 @@ struct RunResult {
 inline std::wstring wideFromUtf8(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  wide.pop_back();  // the terminator the count included
+  if (!wide.empty()) wide.pop_back();  // the terminator the count included
   return wide;
 }
 
