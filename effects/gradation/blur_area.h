@@ -26,19 +26,7 @@ inline int blurReach(double radius, int limit) {
   return reach < double(limit) ? static_cast<int>(reach) : limit;
 }
 
-// The widest window of one box pass of the host's blur, 2n + 3 for a pass of
-// radius n + f, or `limit` where that is no smaller. A blur that sums in blocks
-// of this width counted from its image's first pixel, as the host's does, makes
-// the very same additions over a part of the image that starts at a multiple
-// of it: float results then keep every bit, and 8- and 16-bit results never
-// round the other way. Any other blur merely sees a few more transparent pixels.
-inline int blurBlock(double radius, PF_Quality quality, int limit) {
-  const double pass = quality == PF_Quality_HI ? radius / std::sqrt(3.0) : radius;
-  const double block = 2.0 * std::floor(pass) + 3.0;
-  return block < double(limit) ? static_cast<int>(block) : limit;
-}
-
-// How a host blur that sums in blocks of `block` (see blurBlock) could carry
+// How a host blur that sums in blocks of `block` (see blurSteps) could carry
 // one area's pixels into another's along one axis, beyond the reach:
 // `passes` box passes of whole radius n, each summing from prefix sums that
 // restart at every block. After k passes an area's values have spread
@@ -78,8 +66,14 @@ inline bool exactSums(int passes, double pass, double valueLimit) {
   return largest <= 9007199254740992.0;  // 2^53
 }
 
-// The steps of the blur of `radius` over images of Pixel; the premultiplied
-// values of 8- and 16-bit pixels are whole numbers up to max x max.
+// The steps of the blur of `radius` over images of Pixel, whose 8- and 16-bit
+// premultiplied values are whole numbers up to max x max. The block is the
+// widest window of one box pass, 2n + 3 for a pass of radius n + f, or `limit`
+// where that is no smaller. A blur that sums in blocks of this width counted
+// from its image's first pixel, as the host's does, makes the very same
+// additions over a part of the image that starts at the same remainder by it:
+// float results then keep every bit, and 8- and 16-bit results never round the
+// other way. Any other blur merely sees a few more transparent pixels.
 template <class Pixel>
 BlurSteps blurSteps(double radius, PF_Quality quality, int limit) {
   const bool high = quality == PF_Quality_HI;
@@ -87,7 +81,7 @@ BlurSteps blurSteps(double radius, PF_Quality quality, int limit) {
   const int n = pass < double(limit) ? static_cast<int>(std::floor(pass)) : limit;
   const int passes = high ? 3 : 1;
   const double valueLimit = Depth<Pixel>::isFloat ? 0.0 : double(Depth<Pixel>::max) * double(Depth<Pixel>::max);
-  return {passes, n, exactSums(passes, pass, valueLimit) ? 1 : blurBlock(radius, quality, limit)};
+  return {passes, n, exactSums(passes, pass, valueLimit) ? 1 : std::min(2 * n + 3, limit)};
 }
 
 // `box` grown by the reach on every side, its first column and row moved back
