@@ -293,10 +293,14 @@ bool wholeNumbersFit(const Plan& plan) {
 
 std::atomic<bool> generalOnly{false};
 
+// The fewest rows a band of the general loops is given: each of its passes
+// starts a block and a radius above the band's first row.
+constexpr long kGeneralBandRows = 64;
+
 // One band per processor, each of at least `minRows` rows; one band for a
 // small image. A band pays for starting up: the rows above it that its sums
 // need first.
-int bandsFor(long width, long height, long minRows = 64) {
+int bandsFor(long width, long height, long minRows = kGeneralBandRows) {
   if (width * height < 128 * 128) return 1;
   return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / minRows), long(kMaxBands)}));
 }
@@ -350,7 +354,7 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
       return;
     }
   }
-  runBands<Band<Pixel>>(image, part, chosen(64), helpers, outside);
+  runBands<Band<Pixel>>(image, part, chosen(kGeneralBandRows), helpers, outside);
 }
 
 // The helpers of blurs asked for without a host instance (tests, benchmarks).
