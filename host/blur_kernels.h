@@ -82,8 +82,9 @@ struct WholeKernels8 {
   void (*slide)(std::uint32_t* acc, const PF_Pixel8* enter, const PF_Pixel8* leave, long width);
   // The box of radius n along `sums` (which reads as zero for n + 1 pixels
   // before x = 0 and after the row), into pixels as DepthKernels::store does.
-  // Every window sum must be below 2^31.
-  void (*store)(const std::uint32_t* sums, long width, long n, PF_Pixel8* px, double alphaScale);
+  // Every window sum must be below 2^31. Unless `keep` is null, the row's
+  // pixels as they were go there first (the caller still needs them).
+  void (*store)(const std::uint32_t* sums, long width, long n, PF_Pixel8* px, PF_Pixel8* keep, double alphaScale);
 };
 
 struct Kernels {

@@ -127,7 +127,9 @@ QZ_BLUR_512 inline __m512i windows4(const std::uint32_t* enter, const std::uint3
   return out;
 }
 
-QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8* px, double alphaScale) {
+QZ_BLUR_512 void store8(const std::uint32_t* sums, long width, long n, PF_Pixel8* px, PF_Pixel8* keep,
+                        double alphaScale) {
+  if (keep) std::memcpy(keep, px, static_cast<std::size_t>(width) * sizeof(PF_Pixel8));
   const __m512d scale = _mm512_set1_pd(alphaScale);
   __m128i s = _mm_setzero_si128();
   for (long k = -n; k <= n; ++k) s = _mm_add_epi32(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * k)));

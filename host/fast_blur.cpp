@@ -236,12 +236,17 @@ class WholeBand8 {
     for (long y = y0_; y < y1_; ++y) {
       auto* out = reinterpret_cast<PF_Pixel8*>(plan_.row(image_, y));
       // A row leaves the sum n rows after the band wrote over it, from the
-      // copy made here; rows enter straight from the image, not yet written.
+      // copy the store takes as it writes; rows enter straight from the
+      // image, not yet written.
       // So the copies span n + 1 rows, not the window's 2n + 1, and stay in
       // the cache.
-      if (y + n + 1 < y1_ && !transparent_[slot(y)]) std::memcpy(written(y), out, rowBytes);
-      if (visible_ > 0) k.store(sums, width, plan_.across.n, out, alphaScale);
-      else std::memset(out, 0, rowBytes);
+      PF_Pixel8* keep = y + n + 1 < y1_ && !transparent_[slot(y)] ? written(y) : nullptr;
+      if (visible_ > 0) {
+        k.store(sums, width, plan_.across.n, out, keep, alphaScale);
+      } else {
+        if (keep) std::memcpy(keep, out, rowBytes);
+        std::memset(out, 0, rowBytes);
+      }
       if (y + 1 == y1_) break;
       const long enters = y + n + 1, leaves = y - n;
       const PF_Pixel8* entering = enters < lines ? enter(enters) : nullptr;
