@@ -1,6 +1,7 @@
 // The host's state behind one effect instance, and the callbacks that reach it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,11 +107,21 @@ struct EffectInstance::Impl {
 
 // The instance whose command is running on this thread; every callback reaches
 // its host state through it. CallScope is the one that sets it.
-// The sampler asks once per pixel, so on Linux, where a thread_local with no
-// initialiser is a plain load, the read is inline. Windows keeps a slot of the
-// system's thread-local storage instead (current_instance.cpp).
+// The sampler asks once per pixel, so the read is inline: on Linux a
+// thread_local with no initialiser is a plain load. Windows keeps a slot of
+// the system's thread-local storage instead (current_instance.cpp), read
+// straight from the thread's environment block where the slot lies in it.
 #if defined(_WIN32)
-EffectInstance::Impl* currentInstance();
+// Where the slot's value lies from the start of the environment block, or 0
+// where it cannot be read there (also before the slot is had).
+extern const std::size_t gInstanceSlotAt;
+EffectInstance::Impl* currentInstanceFromSystem();
+inline EffectInstance::Impl* currentInstance() {
+  if (gInstanceSlotAt == 0) return currentInstanceFromSystem();
+  void* value;
+  asm volatile("movq %%gs:(%1), %0" : "=r"(value) : "r"(gInstanceSlotAt));
+  return static_cast<EffectInstance::Impl*>(value);
+}
 #else
 extern constinit thread_local EffectInstance::Impl* tCurrentInstance;
 inline EffectInstance::Impl* currentInstance() { return tCurrentInstance; }

@@ -11,6 +11,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <winternl.h>
+
+#include <cstddef>
 #endif
 
 namespace qz::host {
@@ -22,7 +25,13 @@ const DWORD kSlot = TlsAlloc();
 thread_local EffectInstance::Impl* tFallback = nullptr;
 }  // namespace
 
-EffectInstance::Impl* currentInstance() {
+// The first 64 slots are an array in the thread's environment block, which
+// winternl.h declares; read there, a slot costs one load where TlsGetValue
+// costs a call into the system library and a write of the last error.
+// TlsSetValue stores into the same array.
+extern const std::size_t gInstanceSlotAt = kSlot < 64 ? offsetof(TEB, TlsSlots) + sizeof(void*) * kSlot : 0;
+
+EffectInstance::Impl* currentInstanceFromSystem() {
   if (kSlot == TLS_OUT_OF_INDEXES) return tFallback;
   return static_cast<EffectInstance::Impl*>(TlsGetValue(kSlot));
 }
