@@ -1,9 +1,19 @@
 #include "host/helper_threads.h"
 
 #include <algorithm>
+#include <chrono>
 
 #if defined(__linux__)
 #include <sched.h>
+#endif
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace qz::host {
@@ -17,12 +27,60 @@ int usableProcessors() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-HelperThreads::~HelperThreads() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    stop_ = true;
+namespace {
+
+// Long enough for the next blur of a frame to come, short enough not to keep
+// a processor from others for long.
+constexpr std::chrono::microseconds kLooking{100};
+
+template <class Ready>
+bool lookFor(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kLooking;
+  for (int i = 1; !ready(); ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
   }
-  wake_.notify_all();
+  return true;
+}
+
+// Sleeps while `word` holds `value`; may wake early. Windows has its own
+// call for it (the standard library's there sleeps on a lock and condition).
+template <class T>
+void sleepWhile(const std::atomic<T>& word, T value) {
+#if defined(_WIN32)
+  WaitOnAddress(const_cast<std::atomic<T>*>(&word), &value, sizeof value, INFINITE);
+#else
+  word.wait(value, std::memory_order_acquire);
+#endif
+}
+template <class T>
+void wakeAll(std::atomic<T>& word) {
+#if defined(_WIN32)
+  WakeByAddressAll(&word);
+#else
+  word.notify_all();
+#endif
+}
+
+// A run of more tasks than the ticket counts is done by its caller alone.
+constexpr int kMostTasks = 0xFFFF;
+
+std::uint64_t ticketOf(std::uint32_t generation, int count, int next) {
+  return std::uint64_t{generation} << 32 | std::uint64_t(count) << 16 | std::uint64_t(next);
+}
+std::uint32_t generationOf(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32); }
+int countOf(std::uint64_t t) { return static_cast<int>((t >> 16) & 0xFFFF); }
+int nextOf(std::uint64_t t) { return static_cast<int>(t & 0xFFFF); }
+
+}  // namespace
+
+HelperThreads::~HelperThreads() {
+  stop_.store(true, std::memory_order_release);
+  // A new number with no tasks wakes every sleeper, which then sees the stop.
+  ticket_.fetch_add(std::uint64_t{1} << 32, std::memory_order_acq_rel);
+  wakeAll(ticket_);
   for (std::thread& t : threads_) t.join();
 }
 
@@ -34,52 +92,64 @@ int HelperThreads::started() const {
 void HelperThreads::run(int count, TaskFn fn, void* task) {
   if (count <= 0) return;
   std::unique_lock<std::mutex> serving(runner_, std::try_to_lock);
-  if (count == 1 || limit_ == 0 || !serving.owns_lock()) {
+  if (count == 1 || count > kMostTasks || limit_ == 0 || !serving.owns_lock()) {
     for (int i = 0; i < count; ++i) fn(task, i);
     return;
   }
-  std::unique_lock<std::mutex> lock(lock_);
-  startHelpers(count - 1);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    startHelpers(count - 1);
+  }
   fn_ = fn, task_ = task;
-  count_ = count, next_ = 0, done_ = 0;
-  ++generation_;
-  lock.unlock();
-  wake_.notify_all();
-  lock.lock();
-  work(lock);
-  finished_.wait(lock, [this] { return done_ == count_; });
-  fn_ = nullptr, task_ = nullptr;
+  done_.store(0, std::memory_order_relaxed);
+  const std::uint32_t generation = generationOf(ticket_.load(std::memory_order_relaxed)) + 1;
+  ticket_.store(ticketOf(generation, count, 0), std::memory_order_release);
+  wakeAll(ticket_);
+  work(generation);
+  const auto allDone = [&] { return done_.load(std::memory_order_acquire) == count; };
+  if (lookFor(allDone)) return;
+  for (int done = done_.load(std::memory_order_acquire); done != count; done = done_.load(std::memory_order_acquire))
+    sleepWhile(done_, done);
 }
 
 void HelperThreads::startHelpers(int wanted) {
   const std::size_t target = static_cast<std::size_t>(wanted < limit_ ? wanted : limit_);
+  const std::uint32_t seen = generationOf(ticket_.load(std::memory_order_relaxed));
   while (threads_.size() < target) {
     try {
       // Started before this run is announced, it takes part in it.
-      threads_.emplace_back([this, seen = generation_] { helperMain(seen); });
+      threads_.emplace_back([this, seen] { helperMain(seen); });
     } catch (...) {
       return;  // the threads there are, or the caller alone, do the work
     }
   }
 }
 
-void HelperThreads::work(std::unique_lock<std::mutex>& lock) {
-  while (next_ < count_) {
-    const int i = next_++;
-    lock.unlock();
-    fn_(task_, i);
-    lock.lock();
-    if (++done_ == count_) finished_.notify_all();
+void HelperThreads::work(std::uint32_t generation) {
+  for (;;) {
+    std::uint64_t t = ticket_.load(std::memory_order_acquire);
+    do {
+      if (generationOf(t) != generation || nextOf(t) >= countOf(t)) return;
+    } while (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+    // The run cannot end before this task has, so fn_ and task_ are still its.
+    fn_(task_, nextOf(t));
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == countOf(t)) wakeAll(done_);
   }
 }
 
-void HelperThreads::helperMain(unsigned long seen) {
-  std::unique_lock<std::mutex> lock(lock_);
+void HelperThreads::helperMain(std::uint32_t seen) {
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-    if (stop_) return;
-    seen = generation_;
-    work(lock);
+    std::uint64_t t = ticket_.load(std::memory_order_acquire);
+    if (generationOf(t) == seen &&
+        !lookFor([&] { return generationOf(t = ticket_.load(std::memory_order_acquire)) != seen; })) {
+      while (generationOf(t) == seen) {
+        sleepWhile(ticket_, t);
+        t = ticket_.load(std::memory_order_acquire);
+      }
+    }
+    if (stop_.load(std::memory_order_acquire)) return;
+    seen = generationOf(t);
+    work(seen);
   }
 }
 
