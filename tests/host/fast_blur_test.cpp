@@ -379,7 +379,8 @@ TEST(HelperThreads, EveryTaskOnceAndThreadsKeptBetweenRuns) {
   struct Round {
     int count, startedAfter;
   };
-  for (const Round c : {Round{1, 0}, Round{2, 1}, Round{4, 3}, Round{9, 3}, Round{1, 3}, Round{4, 3}}) {
+  // 70000 tasks are more than a run hands out; the caller does them alone.
+  for (const Round c : {Round{1, 0}, Round{2, 1}, Round{4, 3}, Round{9, 3}, Round{1, 3}, Round{4, 3}, Round{70000, 3}}) {
     const int count = c.count;
     std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
     auto task = [&](int i) noexcept { ++hits[static_cast<std::size_t>(i)]; };
