@@ -45,23 +45,50 @@ bool lookFor(Ready ready) {
   return true;
 }
 
-// Sleeps while `word` holds `value`; may wake early. Windows has its own
-// call for it (the standard library's there sleeps on a lock and condition).
+#if defined(_WIN32)
+// Windows has its own calls for sleeping on a word (the standard library's
+// sleep there on a lock and condition). They are looked up rather than
+// linked, so that the programs need no library beyond the system's own; a
+// system without them sleeps the standard library's way.
+struct AddressWaits {
+  using Wait = BOOL(WINAPI*)(volatile VOID*, PVOID, SIZE_T, DWORD);
+  using Wake = VOID(WINAPI*)(PVOID);
+  Wait wait = nullptr;
+  Wake wake = nullptr;
+};
+const AddressWaits& addressWaits() {
+  static const AddressWaits found = [] {
+    AddressWaits w;
+    if (const HMODULE system = GetModuleHandleW(L"kernelbase.dll")) {
+      w.wait = reinterpret_cast<AddressWaits::Wait>(reinterpret_cast<void*>(GetProcAddress(system, "WaitOnAddress")));
+      w.wake = reinterpret_cast<AddressWaits::Wake>(reinterpret_cast<void*>(GetProcAddress(system, "WakeByAddressAll")));
+    }
+    return w.wait && w.wake ? w : AddressWaits{};
+  }();
+  return found;
+}
+#endif
+
+// Sleeps while `word` holds `value`; may wake early.
 template <class T>
 void sleepWhile(const std::atomic<T>& word, T value) {
 #if defined(_WIN32)
-  WaitOnAddress(const_cast<std::atomic<T>*>(&word), &value, sizeof value, INFINITE);
-#else
-  word.wait(value, std::memory_order_acquire);
+  if (const AddressWaits& w = addressWaits(); w.wait) {
+    w.wait(const_cast<std::atomic<T>*>(&word), &value, sizeof value, INFINITE);
+    return;
+  }
 #endif
+  word.wait(value, std::memory_order_acquire);
 }
 template <class T>
 void wakeAll(std::atomic<T>& word) {
 #if defined(_WIN32)
-  WakeByAddressAll(&word);
-#else
-  word.notify_all();
+  if (const AddressWaits& w = addressWaits(); w.wake) {
+    w.wake(&word);
+    return;
+  }
 #endif
+  word.notify_all();
 }
 
 // A run of more tasks than the ticket counts is done by its caller alone.
