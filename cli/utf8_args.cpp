@@ -4,10 +4,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "frame/windows_system.h"
 #include <shellapi.h>
 #endif
 

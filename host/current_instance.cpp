@@ -7,10 +7,7 @@
 #include "host/context.h"
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "frame/windows_system.h"
 #include <winternl.h>
 
 #include <cstddef>

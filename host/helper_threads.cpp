@@ -7,13 +7,7 @@
 #include <sched.h>
 #endif
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "frame/windows_system.h"
 #endif
 
 namespace qz::host {
