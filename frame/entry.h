@@ -1,9 +1,10 @@
 // The plug-in's one export and the commands the frame answers itself.
 #pragma once
 
-#include <new>
+#include <cstring>
 
 #include "host_api.h"
+#include "host_error.h"
 #include "pipeline.h"
 #include "pipl.h"
 
@@ -44,7 +45,7 @@ PF_Err paramsSetup(PF_InData* in, PF_OutData* out) {
 template <class Effect>
 PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[], PF_LayerDef* output,
                 void* extra) noexcept {
-  try {
+  return hostErrorOf([&]() -> PF_Err {
     switch (cmd) {
       case PF_Cmd_ABOUT: return about<Effect>(in, out);
       case PF_Cmd_GLOBAL_SETUP: return globalSetup(out);
@@ -55,13 +56,7 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[
       case PF_Cmd_SMART_RENDER: return smartRender<Effect>(in, out, static_cast<PF_SmartRenderExtra*>(extra));
       default: return PF_Err_NONE;
     }
-  } catch (const SuiteUnavailable&) {
-    return PF_Err_BAD_CALLBACK_PARAM;
-  } catch (const std::bad_alloc&) {
-    return PF_Err_OUT_OF_MEMORY;
-  } catch (...) {
-    return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  }
+  });
 }
 
 }  // namespace qz

@@ -15,6 +15,7 @@
 
 #include "depth.h"
 #include "host_api.h"
+#include "host_error.h"
 #include "params.h"
 #include "scope_exit.h"
 #include "suites.h"
@@ -53,15 +54,7 @@ inline void setMessage(PF_OutData* out, const char* message) {
 template <class Effect, class Pixel>
 PF_Err process(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output,
                const typename Effect::Params* record) noexcept {
-  try {
-    return Effect::template render<Pixel>(in, input, output, record);
-  } catch (const SuiteUnavailable&) {
-    return PF_Err_BAD_CALLBACK_PARAM;
-  } catch (const std::bad_alloc&) {
-    return PF_Err_OUT_OF_MEMORY;
-  } catch (...) {
-    return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  }
+  return hostErrorOf([&] { return Effect::template render<Pixel>(in, input, output, record); });
 }
 
 template <class Effect>
