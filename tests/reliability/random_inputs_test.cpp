@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -21,6 +22,17 @@ using qz::host::PixelDepth;
 
 constexpr unsigned kSeed = 20261213;
 constexpr int kCasesPerPath = 6;
+
+// A longer run over other pictures, on a developer's machine: QZ_RANDOM_SEED
+// and QZ_RANDOM_CASES (cases per effect and path) stand in for the two above.
+// A variable that is not a whole number leaves its default.
+unsigned long fromEnvironment(const char* name, unsigned long fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  return *end == '\0' ? value : fallback;
+}
 constexpr unsigned char kGuard = 0xA5;
 
 // Effects that never write alpha.
@@ -255,11 +267,13 @@ TEST(RandomInputs, EveryEffectKeepsItsPromises) {
   ASSERT_FALSE(names.empty());
   for (const auto& n : kKeepsAlpha) EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 
-  std::mt19937 rng(kSeed);
+  const auto seed = static_cast<unsigned>(fromEnvironment("QZ_RANDOM_SEED", kSeed));
+  const auto casesPerPath = static_cast<int>(std::min(fromEnvironment("QZ_RANDOM_CASES", kCasesPerPath), 1000000UL));
+  std::mt19937 rng(seed);
   int rendered = 0;
   for (const auto& name : names) {
     for (const Path& p : kPaths) {
-      for (int c = 0; c < kCasesPerPath; ++c) {
+      for (int c = 0; c < casesPerPath; ++c) {
         // Each case draws from its own seed so a failure can be replayed alone.
         const unsigned caseSeed = rng();
         std::mt19937 caseRng(caseSeed);
