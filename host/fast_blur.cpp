@@ -289,11 +289,13 @@ class WholeBand8 {
 
 // The whole-number band is used when every window sum of premultiplied 8-bit
 // values (each at most 255 x 255) is below 2^31. A window holds at most
-// min(2n + 1, length) pixels per axis.
+// min(2n + 1, length) pixels per axis. (In 64 bits: a long has 32 on Windows,
+// where 2^31 does not fit one.)
 bool wholeNumbersFit(const Plan& plan) {
   if (plan.passes != 1 || plan.across.f != 0 || plan.down.f != 0) return false;
-  const long across = std::min(2 * plan.across.n + 1, plan.width), down = std::min(2 * plan.down.n + 1, plan.height);
-  return across * down <= (long(1) << 31) / (255 * 255);
+  const std::int64_t across = std::min(2 * plan.across.n + 1, plan.width);
+  const std::int64_t down = std::min(2 * plan.down.n + 1, plan.height);
+  return across * down <= (std::int64_t{1} << 31) / (255 * 255);
 }
 
 std::atomic<bool> generalOnly{false};
@@ -371,6 +373,11 @@ HelperThreads& sharedHelpers() {
 }  // namespace
 
 int defaultBlurBands(const Image& image) { return bandsFor(image.width(), image.height()); }
+
+bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality) {
+  return image.depth() == PixelDepth::U8 && !generalOnly.load(std::memory_order_relaxed) &&
+         wholeNumbersFit(makePlan(image, radius, quality));
+}
 
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;

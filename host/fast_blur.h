@@ -32,6 +32,11 @@ void useGeneralBlurOnly(bool general);
 // within its reach, or back to blurring only the part it can change.
 void blurEveryPixel(bool every);
 
+// Whether fastBlur(image, radius, quality, ...) takes its fastest loops, which
+// sum whole numbers, over an image whose every part is within the blur's
+// reach of a visible pixel.
+bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality);
+
 // The number of bands fastBlur(image, ...) uses when left to choose, for an
 // image whose every part is within the blur's reach of a visible pixel.
 int defaultBlurBands(const Image& image);

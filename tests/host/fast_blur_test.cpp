@@ -371,6 +371,30 @@ TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
     }
 }
 
+// Which blurs take the whole-number loops: 8-bit, low quality, a whole radius,
+// and windows whose sums stay below 2^31 (at most 33025 pixels: 181 x 181 is
+// the widest square). The same on every system.
+TEST(FastBlur, WholeNumbersServeEveryBoxTheirSumsHold) {
+  const Image frame(1920, 1080, PixelDepth::U8), deep(1920, 1080, PixelDepth::U16), line(40000, 1, PixelDepth::U8);
+  struct Case {
+    const Image* image;
+    double radius;
+    PF_Quality quality;
+    bool whole;
+  };
+  const Case cases[] = {
+      {&frame, 30, PF_Quality_LO, true},   {&frame, 90, PF_Quality_LO, true},   {&frame, 91, PF_Quality_LO, false},
+      {&frame, 30.5, PF_Quality_LO, false}, {&frame, 30, PF_Quality_HI, false}, {&deep, 30, PF_Quality_LO, false},
+      {&line, 16000, PF_Quality_LO, true},  // a window of 32001 pixels, one row
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(blurSumsWholeNumbers(*c.image, c.radius, c.quality), c.whole)
+        << c.image->width() << "x" << c.image->height() << " radius " << c.radius << " quality " << c.quality;
+  useGeneralBlurOnly(true);
+  EXPECT_FALSE(blurSumsWholeNumbers(frame, 30, PF_Quality_LO));
+  useGeneralBlurOnly(false);
+}
+
 // The helpers are started once and then serve every later run; each task of a
 // run is done once, whatever the number of tasks against the number of helpers,
 // and a run started while another is under way is done by its own caller.
