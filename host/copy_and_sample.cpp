@@ -1,5 +1,6 @@
 // Rectangle copies and the whole-pixel / bilinear samplers of the host.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "host/context.h"
@@ -40,10 +41,12 @@ PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld*
   const std::size_t px = pixelSize(s->depth);
   const std::size_t bytes = static_cast<std::size_t>(w) * px;
   for (long y = 0; y < h; ++y) {
-    const auto* from = static_cast<const unsigned char*>(src->data) + (sr.top + y) * static_cast<long>(s->rowbytes) +
-                       static_cast<long>(sr.left * px);
-    auto* to = static_cast<unsigned char*>(dst->data) + (dr.top + y) * static_cast<long>(d->rowbytes) +
-               static_cast<long>(dr.left * px);
+    // Offsets in pointer width: a long has 32 bits on Windows, and a world
+    // there may be larger than 2 GB.
+    const auto* from = static_cast<const unsigned char*>(src->data) +
+                       (sr.top + y) * static_cast<std::ptrdiff_t>(s->rowbytes) + static_cast<std::ptrdiff_t>(sr.left * px);
+    auto* to = static_cast<unsigned char*>(dst->data) + (dr.top + y) * static_cast<std::ptrdiff_t>(d->rowbytes) +
+               static_cast<std::ptrdiff_t>(dr.left * px);
     std::memmove(to, from, bytes);
   }
   return PF_Err_NONE;
@@ -72,7 +75,7 @@ struct Channels<PF_PixelFloat> {
 template <class Pixel>
 Pixel pixelAt(const KnownWorld& k, const unsigned char* base, long x, long y) {
   if (x < 0 || y < 0 || x >= k.width || y >= k.height) return Pixel{};
-  return reinterpret_cast<const Pixel*>(base + y * long(k.rowbytes))[x];
+  return reinterpret_cast<const Pixel*>(base + y * static_cast<std::ptrdiff_t>(k.rowbytes))[x];
 }
 
 // Kept out of line so that the whole-pixel path stays short.
