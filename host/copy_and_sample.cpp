@@ -1,6 +1,7 @@
 // Rectangle copies and the whole-pixel / bilinear samplers of the host.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "host/context.h"
@@ -31,8 +32,11 @@ PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld*
   if (!s || !d || s->depth != d->depth) return PF_Err_BAD_CALLBACK_PARAM;
   const PF_Rect sr = srcRect ? *srcRect : PF_Rect{0, 0, s->width, s->height};
   const PF_Rect dr = dstRect ? *dstRect : PF_Rect{0, 0, d->width, d->height};
-  const long w = long(sr.right) - sr.left, h = long(sr.bottom) - sr.top;
-  if (w != long(dr.right) - dr.left || h != long(dr.bottom) - dr.top) return PF_Err_BAD_CALLBACK_PARAM;
+  // In 64 bits, where the difference of any two 32-bit edges fits (a long
+  // has 32 on Windows).
+  using Wide = std::int64_t;
+  const Wide w = Wide{sr.right} - sr.left, h = Wide{sr.bottom} - sr.top;
+  if (w != Wide{dr.right} - dr.left || h != Wide{dr.bottom} - dr.top) return PF_Err_BAD_CALLBACK_PARAM;
   if (w <= 0 || h <= 0) return PF_Err_NONE;
   auto inside = [](const PF_Rect& r, const KnownWorld& k) {
     return r.left >= 0 && r.top >= 0 && r.right <= k.width && r.bottom <= k.height;
@@ -40,7 +44,7 @@ PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld*
   if (!inside(sr, *s) || !inside(dr, *d)) return PF_Err_BAD_CALLBACK_PARAM;
   const std::size_t px = pixelSize(s->depth);
   const std::size_t bytes = static_cast<std::size_t>(w) * px;
-  for (long y = 0; y < h; ++y) {
+  for (Wide y = 0; y < h; ++y) {
     // Offsets in pointer width: a long has 32 bits on Windows, and a world
     // there may be larger than 2 GB.
     const auto* from = static_cast<const unsigned char*>(src->data) +

@@ -1,5 +1,6 @@
 // The host's own services, called the way a plug-in calls them.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ TEST_F(HostServices, CopyMovesARectangleAndRefusesMismatches) {
   const Image before = to;
   PF_Rect bigger{0, 0, 7, 4}, uneven{0, 0, 2, 2};
   EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &to.world(), &bigger, &bigger), PF_Err_NONE);
+  // Edges whose distance does not fit 32 bits are refused like any other.
+  PF_Rect vast{-10, -10, std::numeric_limits<A_long>::max(), 2};
+  EXPECT_EQ(impl->utils.value.copy(ref(), &from.world(), &to.world(), &vast, &vast), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &to.world(), &src, &uneven), PF_Err_NONE);
   EXPECT_NE(impl->utils.value.copy(ref(), &from.world(), &other.world(), nullptr, nullptr), PF_Err_NONE);
   EXPECT_TRUE(to.samePixels(before));
