@@ -308,7 +308,7 @@ constexpr long kGeneralBandRows = 64;
 // small image. A band pays for starting up: the rows above it that its sums
 // need first.
 int bandsFor(long width, long height, long minRows = kGeneralBandRows) {
-  if (width * height < 128 * 128) return 1;
+  if (std::int64_t{width} * height < 128 * 128) return 1;  // 64 bits: a long has 32 on Windows
   return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / minRows), long(kMaxBands)}));
 }
 
