@@ -22,10 +22,11 @@ using qz::host::PixelDepth;
 
 constexpr unsigned kSeed = 20261213;
 constexpr int kCasesPerPath = 6;
+constexpr unsigned char kGuard = 0xA5;
 
 // A longer run over other pictures, on a developer's machine: QZ_RANDOM_SEED
-// and QZ_RANDOM_CASES (cases per effect and path) stand in for the two above.
-// A variable that is not a whole number leaves its default.
+// and QZ_RANDOM_CASES (cases per effect and path) stand in for kSeed and
+// kCasesPerPath. A variable that is not a whole number leaves its default.
 unsigned long fromEnvironment(const char* name, unsigned long fallback) {
   const char* text = std::getenv(name);
   if (!text || !*text) return fallback;
@@ -33,7 +34,6 @@ unsigned long fromEnvironment(const char* name, unsigned long fallback) {
   const unsigned long value = std::strtoul(text, &end, 10);
   return *end == '\0' ? value : fallback;
 }
-constexpr unsigned char kGuard = 0xA5;
 
 // Effects that never write alpha.
 const std::set<std::string> kKeepsAlpha = {"Diffusion", "Gradation", "PseudoShading",
