@@ -7,12 +7,21 @@ case "$PWD" in
   */build/win64*) prefix="${QZ_WINEPREFIX:-${PWD%%/build/win64*}/build/win64/.wine}" ;;
 esac
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# Made once, under a lock that keeps parallel tests from racing it. The mark
+# is ours: wine writes its registry files only when the prefix's server ends,
+# which a stream of tests can put off for the whole run, and every test that
+# found none booted the prefix again, one after the other, while the others
+# ran on it.
+booted="$WINEPREFIX/.qz-booted"
+if [ ! -f "$booted" ]; then
   mkdir -p "$WINEPREFIX"
-  # One-time prefix creation; a lock keeps parallel tests from racing it.
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1 || true
+  if [ ! -f "$booted" ]; then
+    "$wine" wineboot -i >/dev/null 2>&1 || true
+    touch "$booted"
+  fi
   flock -u 9
+  exec 9>&-
 fi
 exec "$wine" "$@"
