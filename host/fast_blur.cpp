@@ -300,6 +300,11 @@ bool wholeNumbersFit(const Plan& plan) {
 
 std::atomic<bool> generalOnly{false};
 
+// Whether an 8-bit blur of `plan` takes the whole-number band.
+bool takesWholeNumbers(const Plan& plan) {
+  return !generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(plan);
+}
+
 // The fewest rows a band of the general loops is given: each of its passes
 // starts a block and a radius above the band's first row.
 constexpr long kGeneralBandRows = 64;
@@ -356,7 +361,7 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
     return static_cast<int>(std::clamp<long>(asked, 1, part.height));
   };
   if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-    if (!generalOnly.load(std::memory_order_relaxed) && wholeNumbersFit(part)) {
+    if (takesWholeNumbers(part)) {
       runBands<WholeBand8>(image, part, chosen(wholeBandRows(part)), helpers, outside);
       return;
     }
@@ -375,8 +380,7 @@ HelperThreads& sharedHelpers() {
 int defaultBlurBands(const Image& image) { return bandsFor(image.width(), image.height()); }
 
 bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality) {
-  return image.depth() == PixelDepth::U8 && !generalOnly.load(std::memory_order_relaxed) &&
-         wholeNumbersFit(makePlan(image, radius, quality));
+  return image.depth() == PixelDepth::U8 && takesWholeNumbers(makePlan(image, radius, quality));
 }
 
 void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
