@@ -32,8 +32,9 @@ PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld*
   if (!s || !d || s->depth != d->depth) return PF_Err_BAD_CALLBACK_PARAM;
   const PF_Rect sr = srcRect ? *srcRect : PF_Rect{0, 0, s->width, s->height};
   const PF_Rect dr = dstRect ? *dstRect : PF_Rect{0, 0, d->width, d->height};
-  // In 64 bits, where the difference of any two 32-bit edges fits (a long
-  // has 32 on Windows).
+  // Sizes and offsets in 64 bits, where the difference of any two 32-bit
+  // edges fits and a world may be larger than 2 GB (a long has 32 bits on
+  // Windows).
   using Wide = std::int64_t;
   const Wide w = Wide{sr.right} - sr.left, h = Wide{sr.bottom} - sr.top;
   if (w != Wide{dr.right} - dr.left || h != Wide{dr.bottom} - dr.top) return PF_Err_BAD_CALLBACK_PARAM;
@@ -45,8 +46,6 @@ PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld*
   const std::size_t px = pixelSize(s->depth);
   const std::size_t bytes = static_cast<std::size_t>(w) * px;
   for (Wide y = 0; y < h; ++y) {
-    // Offsets in pointer width: a long has 32 bits on Windows, and a world
-    // there may be larger than 2 GB.
     const auto* from = static_cast<const unsigned char*>(src->data) +
                        (sr.top + y) * static_cast<std::ptrdiff_t>(s->rowbytes) + static_cast<std::ptrdiff_t>(sr.left * px);
     auto* to = static_cast<unsigned char*>(dst->data) + (dr.top + y) * static_cast<std::ptrdiff_t>(d->rowbytes) +
