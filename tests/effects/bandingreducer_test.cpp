@@ -484,7 +484,7 @@ TEST(BandingReducer, ScratchThatCannotBeHadLeavesTheCopiedInput) {
     std::size_t bytes;
   } cases[] = {
       {"protection map", std::size_t{W} * H},
-      {"row rings", std::size_t(qz::platform::logicalProcessors()) * 7 * 4 * W * sizeof(A_u_short)},
+      {"row rings", std::size_t(qz::platform::usableProcessors()) * 7 * 4 * W * sizeof(A_u_short)},
   };
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
   for (const auto& c : cases) {
