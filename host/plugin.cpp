@@ -1,8 +1,36 @@
 #include <algorithm>
+#include <map>
 
-#include "host/host.h"
+#include "frame/host_api.h"
+#include "host/render_gate.h"
 
 namespace qz::host {
+
+std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry) {
+  static std::mutex lock;
+  static std::map<PF_EntryPointFunc, std::weak_ptr<RenderGate>> gates;
+  const std::lock_guard hold(lock);
+  std::weak_ptr<RenderGate>& slot = gates[entry];
+  std::shared_ptr<RenderGate> gate = slot.lock();
+  if (!gate) {
+    gate = std::make_shared<RenderGate>();
+    slot = gate;
+  }
+  return gate;
+}
+
+RenderTurn::RenderTurn(const Plugin& plugin) : gate_(*plugin.gate_) {
+  if (!plugin.concurrent_) turn_ = std::unique_lock(gate_.turn);
+  atOnce_ = gate_.inFlight.fetch_add(1, std::memory_order_acq_rel) + 1;
+  int most = gate_.most.load(std::memory_order_relaxed);
+  while (atOnce_ > most && !gate_.most.compare_exchange_weak(most, atOnce_, std::memory_order_relaxed)) {
+  }
+}
+
+RenderTurn::~RenderTurn() { gate_.inFlight.fetch_sub(1, std::memory_order_acq_rel); }
+
+int Plugin::rendersInFlight() const { return gate_->inFlight.load(std::memory_order_relaxed); }
+int Plugin::mostRendersAtOnce() const { return gate_->most.load(std::memory_order_relaxed); }
 
 std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   std::shared_ptr<Plugin> p(new Plugin);
@@ -17,6 +45,8 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   p->library_ = openLibrary(file);
   p->entry_ = reinterpret_cast<PF_EntryPointFunc>(p->library_->symbol(p->pipl_.entryPoint));
   if (!p->entry_) throw LoadError(file.string() + ": no export named '" + p->pipl_.entryPoint + "'");
+  p->concurrent_ = declaresConcurrentRenders(p->pipl_);
+  p->gate_ = renderGateOf(p->entry_);
   return p;
 }
 
