@@ -264,9 +264,8 @@ PF_Err checkoutParam(PF_ProgPtr, PF_ParamIndex index, A_long, A_long, A_u_long, 
   h.log.add(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::CheckoutParam)) return kInjectedFault;
-  const auto& params = h.instance.params;
-  if (index < 1 || index >= static_cast<PF_ParamIndex>(params.size())) return PF_Err_INVALID_INDEX;
-  *def = params[static_cast<std::size_t>(index)]->def;
+  if (index < 1 || index >= h.params.count()) return PF_Err_INVALID_INDEX;
+  *def = h.params.param(index);
   return PF_Err_NONE;
 }
 
@@ -275,22 +274,11 @@ PF_Err checkinParam(PF_ProgPtr, PF_ParamDef*) { return PF_Err_NONE; }
 PF_Err addParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def) {
   auto& h = host();
   Call c{Service::AddParam};
-  auto& params = h.instance.params;
-  c.index = static_cast<int>(params.size());
+  c.index = h.instance.params.count();
   h.log.add(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AddParam)) return kInjectedFault;
-  auto p = std::make_unique<DeclaredParam>();
-  p->def = *def;
-  p->def.name[PF_MAX_EFFECT_PARAM_NAME_LEN] = '\0';
-  if (def->param_type == PF_Param_CHECKBOX && def->u.bd.u.nameptr) {
-    p->text = def->u.bd.u.nameptr;
-    p->def.u.bd.u.nameptr = p->text.c_str();
-  } else if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr) {
-    p->text = def->u.pd.u.namesptr;
-    p->def.u.pd.u.namesptr = p->text.c_str();
-  }
-  params.push_back(std::move(p));
+  ParamDeclarations::add(h.instance.params, *def, h.instance.paramTexts);
   return PF_Err_NONE;
 }
 

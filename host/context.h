@@ -34,9 +34,18 @@ struct KnownWorld {
   A_long rowbytes;
 };
 
-struct DeclaredParam {
-  PF_ParamDef def{};
-  std::string text;  // owned copy of a checkbox label or popup entries
+// How parameters come to be: declared by the plug-in in parameter setup.
+struct ParamDeclarations {
+  static void clear(ParamValues& v);  // all but the input layer
+  // A copy of `def` (its name cut to the host's limit) as the next parameter;
+  // a checkbox label or popup entries it points to are copied into `texts`,
+  // which keeps them for the instance's life so that every copy of the
+  // values can point at them.
+  static void add(ParamValues& v, const PF_ParamDef& def, std::vector<std::unique_ptr<std::string>>& texts);
+  static void addInputLayer(ParamValues& v);
+  static const std::vector<PF_ParamDef>& defs(const ParamValues& v) { return v.defs_; }
+  // Whether `v` holds values of the parameters `of` declares.
+  static bool sameKinds(const ParamValues& v, const ParamValues& of);
 };
 
 // What lives as long as the instance. Set between commands (the public
@@ -44,7 +53,8 @@ struct DeclaredParam {
 // `lock` when they end.
 struct EffectInstance::Impl {
   EffectInstance* self = nullptr;
-  std::vector<std::unique_ptr<DeclaredParam>> params;  // [0] is the input layer
+  ParamValues params;
+  std::vector<std::unique_ptr<std::string>> paramTexts;  // what params point to
   PF_SpecVersion version{13, 28};
   FaultPlan faults;  // counts its uses itself, safely from any thread
   std::vector<std::string> hiddenSuites;
@@ -80,8 +90,9 @@ struct EffectInstance::Impl {
 // holds. The thread running the command reaches it through currentCall().
 struct CallState {
   enum class Kind { Command, Render };
-  // The records are filled and the log set up as the instance's is.
-  explicit CallState(EffectInstance::Impl& owner, Kind kind = Kind::Command);
+  // The records are filled and the log set up as the instance's is. A render
+  // reads `values` (which must outlive the call); other commands the instance's.
+  explicit CallState(EffectInstance::Impl& owner, Kind kind = Kind::Command, const ParamValues* values = nullptr);
   // Ends the call (end()) if nothing did.
   ~CallState();
   CallState(const CallState&) = delete;
@@ -93,6 +104,7 @@ struct CallState {
 
   EffectInstance::Impl& instance;
   const Kind kind;
+  const ParamValues& params;
   // The records the plug-in reads, each between guard bytes.
   Guarded<PF_InData> inBlock;
   PF_InData& in = inBlock.value;

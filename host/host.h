@@ -71,6 +71,27 @@ struct Leaks {
   std::string describe() const;
 };
 
+// The values of an instance's parameters, index 1 … count() - 1 as declared
+// (0 is the input layer): the instance's own, or a copy of them for one
+// render, as the compositing host renders each frame with the values its
+// parameters have at that frame's time. Changing a copy leaves the instance's
+// values alone.
+class ParamValues {
+ public:
+  int count() const { return static_cast<int>(defs_.size()); }
+  const PF_ParamDef& param(int index) const;
+  // Values are clamped to the parameter's valid range, as the compositing host does.
+  void setSlider(int index, double value);
+  void setCheckbox(int index, bool on);
+  void setColor(int index, PF_Pixel8 colour);
+  void setPopup(int index, int entry);
+
+ private:
+  friend struct ParamDeclarations;
+  PF_ParamDef& ofKind(int index, PF_ParamType kind, const char* what);
+  std::vector<PF_ParamDef> defs_;
+};
+
 // Whether new instances guard and poison what they hand over (tests switch it
 // on for every instance they make; see EffectInstance::setBoundaryChecks).
 bool boundaryChecksByDefault();
@@ -99,6 +120,9 @@ class EffectInstance {
   // plug-in left in that copy's return_msg.
   PF_Err smartRender(const Image& input, Image& output, std::string* message = nullptr);
   PF_Err legacyRender(const Image& input, Image& output, std::string* message = nullptr);
+  // The same with parameter values of the render's own (from paramValues()).
+  PF_Err smartRender(const Image& input, Image& output, const ParamValues& values, std::string* message = nullptr);
+  PF_Err legacyRender(const Image& input, Image& output, const ParamValues& values, std::string* message = nullptr);
 
   const Plugin& plugin() const { return *plugin_; }
   // The out data of the commands other than renders, which the plug-in keeps
@@ -108,7 +132,7 @@ class EffectInstance {
   PF_OutData& outData();
 
   // Parameters: index 1 … paramCount() - 1, as declared. Set between renders,
-  // not while one is under way.
+  // not while one is under way (a render of its own values takes a copy).
   int paramCount() const;
   const PF_ParamDef& param(int index) const;
   // Values are clamped to the parameter's valid range, as the compositing host does.
@@ -116,6 +140,8 @@ class EffectInstance {
   void setCheckbox(int index, bool on);
   void setColor(int index, PF_Pixel8 colour);
   void setPopup(int index, int entry);
+  // A copy of the values as they are now.
+  ParamValues paramValues() const;
 
   // Host behaviour tests can steer, between commands. The log holds the
   // commands that have ended.

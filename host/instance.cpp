@@ -67,9 +67,10 @@ void EffectInstance::Impl::poisonOutData() {
   out.dest_snd.dataP = unusedPointer();
 }
 
-CallState::CallState(EffectInstance::Impl& owner, Kind k)
+CallState::CallState(EffectInstance::Impl& owner, Kind k, const ParamValues* values)
     : instance(owner),
       kind(k),
+      params(values ? *values : owner.params),
       outBlock(k == Kind::Render ? renderOut : owner.outBlock),
       boundaryChecks(owner.boundaryChecks) {
   installCallbacks(*this);
@@ -126,7 +127,7 @@ void CallState::fillInData() {
   in.quality = PF_Quality_HI;
   in.serial_num = unusedLong;
   in.appl_id = unusedLong;
-  in.num_params = static_cast<A_long>(instance.params.size());
+  in.num_params = static_cast<A_long>(params.count());
   in.reserved = unusedLong;
   in.what_cpu = unusedLong;
   in.what_fpu = unusedLong;
@@ -182,9 +183,7 @@ EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::mo
   impl_->self = this;
   std::snprintf(impl_->out.name, sizeof impl_->out.name, "%s", plugin_->pipl().name.c_str());
   impl_->poisonOutData();
-  auto layer = std::make_unique<DeclaredParam>();
-  layer->def.param_type = PF_Param_LAYER;
-  impl_->params.push_back(std::move(layer));
+  ParamDeclarations::addInputLayer(impl_->params);
 }
 
 EffectInstance::~EffectInstance() = default;
@@ -219,7 +218,7 @@ PF_Err EffectInstance::about(std::string& text) {
 PF_Err EffectInstance::globalSetup() { return command(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP); }
 
 PF_Err EffectInstance::paramsSetup() {
-  impl_->params.resize(1);
+  ParamDeclarations::clear(impl_->params);
   return command(*impl_, plugin_->entry(), PF_Cmd_PARAMS_SETUP);
 }
 
@@ -228,46 +227,13 @@ PF_Err EffectInstance::send(PF_Cmd cmd) { return command(*impl_, plugin_->entry(
 const PF_OutData& EffectInstance::outData() const { return impl_->out; }
 PF_OutData& EffectInstance::outData() { return impl_->out; }
 
-int EffectInstance::paramCount() const { return static_cast<int>(impl_->params.size()); }
-
-const PF_ParamDef& EffectInstance::param(int index) const {
-  if (index < 0 || index >= paramCount()) throw HostError("no parameter " + std::to_string(index));
-  return impl_->params[static_cast<std::size_t>(index)]->def;
-}
-
-namespace {
-PF_ParamDef& paramOfKind(EffectInstance::Impl& impl, int index, PF_ParamType kind, const char* what) {
-  if (index < 1 || index >= static_cast<int>(impl.params.size()))
-    throw HostError("no parameter " + std::to_string(index));
-  PF_ParamDef& def = impl.params[static_cast<std::size_t>(index)]->def;
-  if (def.param_type != kind) throw HostError("parameter " + std::to_string(index) + " is not " + what);
-  return def;
-}
-}  // namespace
-
-void EffectInstance::setSlider(int index, double value) {
-  if (index >= 1 && index < paramCount() && param(index).param_type == PF_Param_SLIDER) {
-    auto& sd = paramOfKind(*impl_, index, PF_Param_SLIDER, "a slider").u.sd;
-    const double v = std::isnan(value) ? sd.dephault : std::clamp(std::round(value), double(sd.valid_min), double(sd.valid_max));
-    sd.value = static_cast<PF_ParamValue>(v);
-    return;
-  }
-  auto& fs = paramOfKind(*impl_, index, PF_Param_FLOAT_SLIDER, "a slider").u.fs_d;
-  fs.value = std::isnan(value) ? fs.dephault : std::clamp(value, double(fs.valid_min), double(fs.valid_max));
-}
-
-void EffectInstance::setCheckbox(int index, bool on) {
-  paramOfKind(*impl_, index, PF_Param_CHECKBOX, "a checkbox").u.bd.value = on ? 1 : 0;
-}
-
-void EffectInstance::setColor(int index, PF_Pixel8 colour) {
-  paramOfKind(*impl_, index, PF_Param_COLOR, "a colour").u.cd.value = colour;
-}
-
-void EffectInstance::setPopup(int index, int entry) {
-  auto& pd = paramOfKind(*impl_, index, PF_Param_POPUP, "a popup").u.pd;
-  pd.value = std::clamp(entry, 1, std::max<int>(1, pd.num_choices));
-}
+int EffectInstance::paramCount() const { return impl_->params.count(); }
+const PF_ParamDef& EffectInstance::param(int index) const { return impl_->params.param(index); }
+void EffectInstance::setSlider(int index, double value) { impl_->params.setSlider(index, value); }
+void EffectInstance::setCheckbox(int index, bool on) { impl_->params.setCheckbox(index, on); }
+void EffectInstance::setColor(int index, PF_Pixel8 colour) { impl_->params.setColor(index, colour); }
+void EffectInstance::setPopup(int index, int entry) { impl_->params.setPopup(index, entry); }
+ParamValues EffectInstance::paramValues() const { return impl_->params; }
 
 CallLog& EffectInstance::log() { return impl_->log; }
 const CallLog& EffectInstance::log() const { return impl_->log; }
@@ -306,6 +272,11 @@ void requireMatchingOutput(const Image& input, const Image& output) {
 }
 
 A_short bitDepth(PixelDepth d) { return static_cast<A_short>(static_cast<int>(d)); }
+
+void requireOwnValues(const EffectInstance::Impl& impl, const ParamValues& values) {
+  if (!ParamDeclarations::sameKinds(values, impl.params))
+    throw HostError("the parameter values are not those of this instance's parameters");
+}
 
 // Layer callbacks of the render in progress.
 PF_Err checkoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* req, A_long, A_long,
@@ -383,10 +354,20 @@ void watchRenderWorlds(CallState& h, PixelDepth depth) {
 }  // namespace
 
 PF_Err EffectInstance::smartRender(const Image& input, Image& output, std::string* message) {
+  return smartRender(input, output, paramValues(), message);
+}
+
+PF_Err EffectInstance::legacyRender(const Image& input, Image& output, std::string* message) {
+  return legacyRender(input, output, paramValues(), message);
+}
+
+PF_Err EffectInstance::smartRender(const Image& input, Image& output, const ParamValues& values,
+                                   std::string* message) {
   requireMatchingOutput(input, output);
+  requireOwnValues(*impl_, values);
   const Impl& impl = *impl_;
   const RenderTurn turn(*plugin_);
-  CallState h(*impl_, CallState::Kind::Render);
+  CallState h(*impl_, CallState::Kind::Render, &values);
   h.log.noteRendersAtOnce(turn.atOnce());
   beginRender(h, input, output, impl.offeredFormat ? impl.offeredFormat : pixelFormatOf(input.depth()));
 
@@ -447,18 +428,20 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, std::strin
   return err;
 }
 
-PF_Err EffectInstance::legacyRender(const Image& input, Image& output, std::string* message) {
+PF_Err EffectInstance::legacyRender(const Image& input, Image& output, const ParamValues& values,
+                                    std::string* message) {
   requireMatchingOutput(input, output);
   if (input.depth() == PixelDepth::F32) throw HostError("the single-call render works at 8 and 16 bits only");
+  requireOwnValues(*impl_, values);
   const RenderTurn turn(*plugin_);
-  CallState h(*impl_, CallState::Kind::Render);
+  CallState h(*impl_, CallState::Kind::Render, &values);
   h.log.noteRendersAtOnce(turn.atOnce());
   beginRender(h, input, output, pixelFormatOf(input.depth()));
   std::vector<std::unique_ptr<Guarded<PF_ParamDef>>> defs;
   std::vector<PF_ParamDef*> pointers;
-  for (const auto& p : impl_->params) {
+  for (const PF_ParamDef& p : ParamDeclarations::defs(values)) {
     defs.push_back(std::make_unique<Guarded<PF_ParamDef>>());
-    defs.back()->value = p->def;
+    defs.back()->value = p;
     pointers.push_back(&defs.back()->value);
   }
   defs[0]->value.u.ld = h.inputWorld;
