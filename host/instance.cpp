@@ -368,7 +368,6 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, const Para
   const Impl& impl = *impl_;
   const RenderTurn turn(*plugin_);
   CallState h(*impl_, CallState::Kind::Render, &values);
-  h.log.noteRendersAtOnce(turn.atOnce());
   beginRender(h, input, output, impl.offeredFormat ? impl.offeredFormat : pixelFormatOf(input.depth()));
 
   PF_RenderRequest request{};
@@ -424,6 +423,7 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, const Para
   // The host owns the pre-render data and disposes of it after the render.
   if (handle) h.handles.erase(handle);
   if (message) *message = messageOf(h.out);
+  h.log.noteRendersAtOnce(turn.mostAtOnce());
   h.end();
   return err;
 }
@@ -435,7 +435,6 @@ PF_Err EffectInstance::legacyRender(const Image& input, Image& output, const Par
   requireOwnValues(*impl_, values);
   const RenderTurn turn(*plugin_);
   CallState h(*impl_, CallState::Kind::Render, &values);
-  h.log.noteRendersAtOnce(turn.atOnce());
   beginRender(h, input, output, pixelFormatOf(input.depth()));
   std::vector<std::unique_ptr<Guarded<PF_ParamDef>>> defs;
   std::vector<PF_ParamDef*> pointers;
@@ -452,6 +451,7 @@ PF_Err EffectInstance::legacyRender(const Image& input, Image& output, const Par
   }
   const PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_RENDER, pointers.data(), &h.outputWorld, nullptr);
   if (message) *message = messageOf(h.out);
+  h.log.noteRendersAtOnce(turn.mostAtOnce());
   h.end();
   return err;
 }

@@ -21,16 +21,32 @@ std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry) {
 
 RenderTurn::RenderTurn(const Plugin& plugin) : gate_(*plugin.gate_) {
   if (!plugin.concurrent_) turn_ = std::unique_lock(gate_.turn);
-  atOnce_ = gate_.inFlight.fetch_add(1, std::memory_order_acq_rel) + 1;
-  int most = gate_.most.load(std::memory_order_relaxed);
-  while (atOnce_ > most && !gate_.most.compare_exchange_weak(most, atOnce_, std::memory_order_relaxed)) {
-  }
+  const std::lock_guard hold(gate_.lock);
+  gate_.under.push_back(this);
+  const int now = static_cast<int>(gate_.under.size());
+  for (RenderTurn* t : gate_.under) t->most_ = std::max(t->most_, now);
+  gate_.most = std::max(gate_.most, now);
 }
 
-RenderTurn::~RenderTurn() { gate_.inFlight.fetch_sub(1, std::memory_order_acq_rel); }
+RenderTurn::~RenderTurn() {
+  const std::lock_guard hold(gate_.lock);
+  gate_.under.erase(std::find(gate_.under.begin(), gate_.under.end(), this));
+}
 
-int Plugin::rendersInFlight() const { return gate_->inFlight.load(std::memory_order_relaxed); }
-int Plugin::mostRendersAtOnce() const { return gate_->most.load(std::memory_order_relaxed); }
+int RenderTurn::mostAtOnce() const {
+  const std::lock_guard hold(gate_.lock);
+  return most_;
+}
+
+int Plugin::rendersInFlight() const {
+  const std::lock_guard hold(gate_->lock);
+  return static_cast<int>(gate_->under.size());
+}
+
+int Plugin::mostRendersAtOnce() const {
+  const std::lock_guard hold(gate_->lock);
+  return gate_->most;
+}
 
 std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   std::shared_ptr<Plugin> p(new Plugin);

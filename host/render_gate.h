@@ -2,20 +2,23 @@
 // allows it, one at a time where it does not, counted either way.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "host/host.h"
 
 namespace qz::host {
 
+class RenderTurn;
+
 // Shared by every Plugin that loaded the same library (found by its entry
 // point): two loads of one file run the same code and the same statics.
 struct RenderGate {
   std::mutex turn;  // held through a render of a plug-in whose renders must not overlap
-  std::atomic<int> inFlight{0};
-  std::atomic<int> most{0};
+  std::mutex lock;  // over what follows
+  std::vector<RenderTurn*> under;  // the renders under way
+  int most = 0;
 };
 
 std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry);
@@ -29,13 +32,14 @@ class RenderTurn {
   RenderTurn(const RenderTurn&) = delete;
   RenderTurn& operator=(const RenderTurn&) = delete;
 
-  // Renders of the library under way as this one started, itself included.
-  int atOnce() const { return atOnce_; }
+  // The most renders of the library that were under way at once while this
+  // one was, itself included.
+  int mostAtOnce() const;
 
  private:
   RenderGate& gate_;
   std::unique_lock<std::mutex> turn_;
-  int atOnce_;
+  int most_ = 0;  // under the gate's lock
 };
 
 }  // namespace qz::host

@@ -56,21 +56,24 @@ struct Probe {
 
   // Renders in progress. The serial probe's host must never call its render
   // twice at once, so a second one fails (after a short wait that lets an
-  // overlap happen where a host allows it). The threaded probe's renders wait
-  // (a few seconds at most) until two have been under way at once, so a host
-  // that overlaps renders is seen doing it.
-  static inline std::atomic<int> rendering{0};
-  static inline std::atomic<bool> overlapSeen{false};
+  // overlap happen where a host allows it). A threaded probe's render waits
+  // (a few seconds at most) until another render has been under way with it,
+  // so a host that overlaps renders is seen doing it.
+  // Renders under way (low half) and renders ever begun (high half), in one
+  // word so that a render learns both at once.
+  static inline std::atomic<std::uint64_t> renders{0};
+  static constexpr std::uint64_t kBegun = std::uint64_t{1} << 32;
 
   static bool takeTurn() {
-    const bool overlapped = rendering.fetch_add(1) != 0;
-    if (overlapped) overlapSeen = true;
+    const std::uint64_t before = renders.fetch_add(kBegun + 1);
+    const bool overlapped = (before & 0xFFFFFFFFu) != 0;
     if constexpr (QZ_THREADED_RENDERING) {
-      for (int i = 0; i < 5000 && !overlapSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int i = 0; i < 3000 && !overlapped && renders.load() / kBegun == before / kBegun + 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    rendering.fetch_sub(1);
+    renders.fetch_sub(1);
     return QZ_THREADED_RENDERING || !overlapped;
   }
 
