@@ -57,7 +57,7 @@ struct Probe {
   // Renders in progress. The serial probe's host must never call its render
   // twice at once, so a second one fails (after a short wait that lets an
   // overlap happen where a host allows it). A threaded probe's render waits
-  // (a few seconds at most) until another render has been under way with it,
+  // (two seconds at most) until another render has been under way with it,
   // so a host that overlaps renders is seen doing it.
   // Renders under way (low half) and renders ever begun (high half), in one
   // word so that a render learns both at once.
@@ -68,7 +68,7 @@ struct Probe {
     const std::uint64_t before = renders.fetch_add(kBegun + 1);
     const bool overlapped = (before & 0xFFFFFFFFu) != 0;
     if constexpr (QZ_THREADED_RENDERING) {
-      for (int i = 0; i < 3000 && !overlapped && renders.load() / kBegun == before / kBegun + 1; ++i)
+      for (int i = 0; i < 2000 && !overlapped && renders.load() / kBegun == before / kBegun + 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
