@@ -141,8 +141,10 @@ const bool kRegistered = [] {
       for (int renders : {1, 2}) {
         const std::string name = std::string("Mfr/") + setup.effect + "/" + std::to_string(bits) + "bit/1080p/renders:" +
                                  std::to_string(renders);
+        // CPU: of the whole process, so that the two rows compare the work done as well as the time.
         benchmark::RegisterBenchmark(name.c_str(), mfr, setup, bits, renders)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
       }
   return true;

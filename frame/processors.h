@@ -41,27 +41,38 @@ inline int usableProcessors() noexcept {
 }
 
 // One piece of work's part of `processors` while it runs: it counts itself in
-// `inFlight` (the work of its kind running in this process) for as long as it
-// lives and takes max(1, ceil(processors / inFlight)), so that N pieces at once
-// start about as many threads as one alone would, not N times as many. Alone
-// it takes them all. The count is each binary's own: every plug-in library
-// has its copy of this code, so its renders share among themselves.
+// `inFlight` (the work of its kind under way in this process) for as long as
+// it lives, and its share is max(1, ceil(processors / n)), n the number under
+// way (at least `alongside`) when the share is first asked for, after which it
+// stays fixed. So N pieces at once start about as many threads as one alone
+// would, not N times as many; alone one takes them all. Work that knows early
+// it will need processors claims its share early and asks late, so that
+// others arriving meanwhile are counted. The count is each binary's own: every
+// plug-in library has its copy of this code, so its renders share among
+// themselves.
 class ProcessorShare {
  public:
-  ProcessorShare(std::atomic<int>& inFlight, int processors) noexcept : inFlight_(inFlight) {
-    const int running = inFlight_.fetch_add(1, std::memory_order_relaxed) + 1;
-    const int p = processors > 1 ? processors : 1;
-    count_ = (p + running - 1) / running;
+  ProcessorShare(std::atomic<int>& inFlight, int processors) noexcept
+      : inFlight_(inFlight), processors_(processors > 1 ? processors : 1) {
+    inFlight_.fetch_add(1, std::memory_order_relaxed);
   }
   ~ProcessorShare() { inFlight_.fetch_sub(1, std::memory_order_relaxed); }
   ProcessorShare(const ProcessorShare&) = delete;
   ProcessorShare& operator=(const ProcessorShare&) = delete;
 
-  int count() const noexcept { return count_; }
+  int count(int alongside = 1) noexcept {
+    if (count_ == 0) {
+      const int running = inFlight_.load(std::memory_order_relaxed);
+      const int n = running > alongside ? running : alongside;
+      count_ = (processors_ + n - 1) / n;
+    }
+    return count_;
+  }
 
  private:
   std::atomic<int>& inFlight_;
-  int count_;
+  int processors_;
+  int count_ = 0;  // 0 until asked for
 };
 
 }  // namespace qz::platform

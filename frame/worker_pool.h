@@ -73,11 +73,13 @@ inline constinit std::atomic<int> launchesInFlight{0};
 
 // The workers of one launch, or of several in a row that must agree on their
 // count (the same band of rows each): while it lives it is one launch in
-// flight.
+// flight. A render that will launch takes its share as it starts, so that the
+// renders that start meanwhile are counted when its count is fixed (at the
+// first launch, or the first question).
 class WorkerShare {
  public:
   WorkerShare() noexcept : share_(pool_detail::launchesInFlight, platform::processorsForWorkers()) {}
-  int workers() const noexcept { return share_.count(); }
+  int workers() noexcept { return share_.count(); }
 
  private:
   platform::ProcessorShare share_;
@@ -141,19 +143,23 @@ struct JobPacket {
 
 }  // namespace pool_detail
 
-// Argument form.
-inline std::int32_t LaunchWorkers(WorkerTask task, void* a, std::int32_t b, std::int32_t c, void* d, void* e,
-                                  void* f, std::int32_t g) noexcept {
-  const WorkerShare share;
+// Argument form; with `share`, as many workers as it gives.
+inline std::int32_t LaunchWorkers(WorkerShare& share, WorkerTask task, void* a, std::int32_t b, std::int32_t c,
+                                  void* d, void* e, void* f, std::int32_t g) noexcept {
   return pool_detail::launch<pool_detail::ArgumentPacket>(share.workers(), [&](int count, int index) {
     return pool_detail::ArgumentPacket{task, a, b, c, d, e, f, g, count, index};
   });
+}
+inline std::int32_t LaunchWorkers(WorkerTask task, void* a, std::int32_t b, std::int32_t c, void* d, void* e,
+                                  void* f, std::int32_t g) noexcept {
+  WorkerShare share;
+  return LaunchWorkers(share, task, a, b, c, d, e, f, g);
 }
 
 // Record form: the caller's job gets each worker's count and number written
 // into it before it is copied to that worker. With `share`, as many workers as
 // it gives (launches that must agree on the count hold one share).
-inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job, const WorkerShare& share) noexcept {
+inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job, WorkerShare& share) noexcept {
   return pool_detail::launch<pool_detail::JobPacket>(share.workers(), [&](int count, int index) {
     job->workerCount = count;
     job->workerIndex = index;
@@ -161,7 +167,7 @@ inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job, const Wo
   });
 }
 inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job) noexcept {
-  const WorkerShare share;
+  WorkerShare share;
   return LaunchWorkerJob(task, job, share);
 }
 

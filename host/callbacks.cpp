@@ -6,6 +6,7 @@
 
 #include "host/context.h"
 #include "host/fast_blur.h"
+#include "host/render_gate.h"
 #include "host/unexpected.h"
 
 namespace qz::host {
@@ -188,7 +189,7 @@ A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AegpFastBlur)) return kInjectedFault;
   try {
-    fastBlur(*it->second, radius, quality, 0);
+    fastBlur(*it->second, radius, quality, 0, rendersUnderWay());
   } catch (...) {
     return PF_Err_OUT_OF_MEMORY;
   }

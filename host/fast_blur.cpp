@@ -424,7 +424,7 @@ class HelperLoan {
 }  // namespace
 
 int defaultBlurBands(const Image& image) {
-  const platform::ProcessorShare share = blurShare();
+  platform::ProcessorShare share = blurShare();
   return bandsFor(image.width(), image.height(), share.count());
 }
 
@@ -432,21 +432,22 @@ bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality)
   return image.depth() == PixelDepth::U8 && takesWholeNumbers(makePlan(image, radius, quality));
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
   const Plan plan = makePlan(image, radius, quality);
-  const platform::ProcessorShare share = blurShare();
+  platform::ProcessorShare share = blurShare();
+  const int processors = share.count(alongside);
   switch (image.depth()) {
-    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, share.count(), helpers); break;
-    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, share.count(), helpers); break;
-    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, share.count(), helpers); break;
+    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, processors, helpers); break;
+    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, processors, helpers); break;
+    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, processors, helpers); break;
   }
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, int alongside) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
   HelperLoan loan;
-  fastBlur(image, radius, quality, bands, loan.helpers());
+  fastBlur(image, radius, quality, bands, loan.helpers(), alongside);
 }
 
 int maxBlurHelpers() { return kMaxBands - 1; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "frame/host_api.h"
@@ -19,18 +20,28 @@ std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry) {
   return gate;
 }
 
+namespace {
+constinit std::atomic<int> gRendersUnderWay{0};
+}  // namespace
+
+int rendersUnderWay() { return gRendersUnderWay.load(std::memory_order_relaxed); }
+
 RenderTurn::RenderTurn(const Plugin& plugin) : gate_(*plugin.gate_) {
   if (!plugin.concurrent_) turn_ = std::unique_lock(gate_.turn);
   const std::lock_guard hold(gate_.lock);
   gate_.under.push_back(this);
+  gRendersUnderWay.fetch_add(1, std::memory_order_relaxed);
   const int now = static_cast<int>(gate_.under.size());
   for (RenderTurn* t : gate_.under) t->most_ = std::max(t->most_, now);
   gate_.most = std::max(gate_.most, now);
 }
 
 RenderTurn::~RenderTurn() {
-  const std::lock_guard hold(gate_.lock);
-  gate_.under.erase(std::find(gate_.under.begin(), gate_.under.end(), this));
+  {
+    const std::lock_guard hold(gate_.lock);
+    gate_.under.erase(std::find(gate_.under.begin(), gate_.under.end(), this));
+  }
+  gRendersUnderWay.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int RenderTurn::mostAtOnce() const {

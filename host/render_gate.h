@@ -23,6 +23,10 @@ struct RenderGate {
 
 std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry);
 
+// The renders under way in the host, of every plug-in: the work the host's
+// own helpers (the fast blur) share the processors with.
+int rendersUnderWay();
+
 // One render's turn, for as long as it lives: waits until the render may run,
 // then counts it as under way.
 class RenderTurn {

@@ -87,6 +87,9 @@ struct BandingReducer {
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const BandingReducerParams* p) {
     using namespace bandingreducer;
     using Channel = typename Depth<Pixel>::Channel;
+    // Claimed before the copy, so that renders starting meanwhile are counted
+    // when the workers are fixed (for both passes).
+    WorkerShare share;
     PF_Rect area{output->extent_hint.left, output->extent_hint.top, output->extent_hint.right,
                  output->extent_hint.bottom};
     in->utils->copy(in->effect_ref, input, output, &area, &area);
@@ -111,7 +114,6 @@ struct BandingReducer {
     // The closing's row rings, one set per worker, had here so that a frame
     // without them fails as a frame without the edge image does. Both passes
     // run with the same workers, so the rows each has are the same.
-    const WorkerShare share;
     const int workers = share.workers();
     const std::size_t ringChannels = closingRingChannels(job.windowRadius, extent.width);
     const std::unique_ptr<Channel[]> rings(new (std::nothrow) Channel[std::size_t(workers) * ringChannels]);

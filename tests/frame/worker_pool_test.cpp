@@ -186,6 +186,15 @@ TEST_F(WorkerPool, LaunchesUnderWayAtOnceShareTheProcessors) {
     }
   }
   EXPECT_EQ(WorkerShare().workers(), 8);
+  // A share counts the launches under way when it is first asked, and keeps
+  // its count after: a render takes its share as it starts and launches later.
+  WorkerShare early;
+  {
+    WorkerShare later;
+    EXPECT_EQ(early.workers(), 4);
+    EXPECT_EQ(later.workers(), 4);
+  }
+  EXPECT_EQ(early.workers(), 4);
 }
 
 TEST_F(WorkerPool, AThreadThatCannotStartHasItsBandRunHere) {
