@@ -10,7 +10,8 @@ void copy(benchmark::State& state, int bits, int lines) {
   auto effect = openEffect("Scroll");  // any instance: the copy is the host's
   const host::Image input = convertDepth(sampleFlat(lines), depthOfBits(bits));
   host::Image output(input.width(), input.height(), input.depth());
-  host::EffectInstance::Impl* impl = host::hostState(*effect);
+  host::CallState call(*host::hostState(*effect));
+  host::CallState* impl = &call;
   impl->registerWorld(input.world(), input.depth(), host::pixelFormatOf(input.depth()));
   impl->registerWorld(output.world(), output.depth(), host::pixelFormatOf(output.depth()));
   PF_Rect rect{0, 0, input.width(), input.height()};

@@ -61,7 +61,7 @@ void workerLaunch(benchmark::State& state) {
     return 0;
   };
   for (auto _ : state) LaunchWorkers(task, &unused, 0, 0, nullptr, nullptr, nullptr, 0);
-  state.counters["threads"] = platform::logicalProcessors();
+  state.counters["threads"] = platform::usableProcessors();
 }
 
 BENCHMARK(freshBuffer)->Name("Platform/fresh_buffer/1080p")->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 #include "cli/effect_chain.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "cli/effect_lookup.h"
 #include "cli/error.h"
@@ -63,10 +63,6 @@ EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
       throw;
     }
     apply(*step->effect, s, steps.size() > 1);
-    // One lock per loaded library: its entry point tells two loads of one file apart from two files.
-    for (const auto& earlier : steps_)
-      if (earlier->effect->plugin().entry() == step->effect->plugin().entry()) step->rendering = earlier->rendering;
-    if (!step->rendering) step->rendering = std::make_shared<std::mutex>();
     steps_.push_back(std::move(step));
   }
 }
@@ -74,20 +70,21 @@ EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
 host::Image EffectChain::render(host::Image image, bool legacy) const {
   for (const auto& step : steps_) {
     host::Image output(image.width(), image.height(), image.depth());
-    PF_Err err;
     std::string said;
-    {
-      const std::lock_guard lock(*step->rendering);
-      err = legacy ? step->effect->legacyRender(image, output) : step->effect->smartRender(image, output);
-      const PF_OutData& out = step->effect->outData();
-      if (err != PF_Err_NONE) said.assign(out.return_msg, strnlen(out.return_msg, sizeof out.return_msg));
-    }
+    const PF_Err err =
+        legacy ? step->effect->legacyRender(image, output, &said) : step->effect->smartRender(image, output, &said);
     if (err != PF_Err_NONE)
       throw CliError(step->effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" +
                      std::to_string(err) + ")" + (said.empty() ? "" : ": " + utf8FromSjis(said)));
     image = std::move(output);
   }
   return image;
+}
+
+int EffectChain::mostRendersAtOnce() const {
+  int most = 0;
+  for (const auto& step : steps_) most = std::max(most, step->effect->log().mostRendersAtOnce());
+  return most;
 }
 
 }  // namespace qz::cli

@@ -1,12 +1,11 @@
 // The effects of a chain, each loaded once with its settings applied, and
 // rendering images through them in order. Frames may be rendered from several
-// threads at once; each loaded plug-in renders one frame at a time, even where
-// the chain names it twice (they spread each render over the processors
-// themselves), so the threads overlap only in the work around the renders.
+// threads at once, through the one instance of each effect: the host renders
+// them at once where the plug-in declares threaded rendering, and one frame
+// at a time (of every instance of that plug-in) where it does not.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,11 +27,13 @@ class EffectChain {
   // the effect that failed and why.
   host::Image render(host::Image image, bool legacy) const;
 
+  // The most renders of one effect's plug-in that were under way at once
+  // while this chain rendered (1: one at a time; 0: nothing rendered).
+  int mostRendersAtOnce() const;
+
  private:
   struct Step {
     std::unique_ptr<host::EffectInstance> effect;
-    // Shared by every step of the same loaded plug-in.
-    std::shared_ptr<std::mutex> rendering;
   };
   std::vector<std::unique_ptr<Step>> steps_;
 };

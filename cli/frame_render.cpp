@@ -129,6 +129,7 @@ FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progres
   }
 
   outcome.interrupted = stop.load();
+  outcome.rendersAtOnce = chain.mostRendersAtOnce();
   if (job.sequence) progress.end(outcome.interrupted);
   if (!job.keepGoing && !failures.empty()) throw CliError(std::min_element(failures.begin(), failures.end())->second);
   return outcome;

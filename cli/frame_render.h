@@ -1,6 +1,7 @@
 // Rendering the frames of a job through a chain, several frames at once:
-// reading, converting and writing run in parallel, each effect renders one
-// frame at a time. Every output file appears whole or not at all.
+// reading, converting, rendering and writing run in parallel (the renders of an
+// effect whose plug-in does not declare threaded rendering one at a time).
+// Every output file appears whole or not at all.
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,7 @@ struct FrameOutcome {
   int written = 0, failed = 0, skipped = 0;
   bool interrupted = false;
   FrameTimes times;
+  int rendersAtOnce = 0;  // the most renders of one effect under way at once
 };
 
 // Without keepGoing the first failed frame (in frame order) ends the run as a

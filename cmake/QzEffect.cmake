@@ -5,10 +5,22 @@
 set(QZ_EFFECT_TARGETS "" CACHE INTERNAL "")
 set(QZ_EFFECT_NAMES "" CACHE INTERNAL "")
 
-# qz_plugin_library(target plugin_source output_dir [sources...])
+# qz_plugin_library(target plugin_source output_dir [THREADED_RENDERING ON|OFF] [sources...])
+# THREADED_RENDERING: what the plug-in declares about multi-frame rendering;
+# the build's QZ_THREADED_RENDERING unless given.
 function(qz_plugin_library target plugin_source output_dir)
-  add_library(${target} MODULE ${plugin_source} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "THREADED_RENDERING" "")
+  if(NOT DEFINED arg_THREADED_RENDERING)
+    set(arg_THREADED_RENDERING ${QZ_THREADED_RENDERING})
+  endif()
+  if(arg_THREADED_RENDERING)
+    set(threaded 1)
+  else()
+    set(threaded 0)
+  endif()
+  add_library(${target} MODULE ${plugin_source} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE qz_frame)
+  target_compile_definitions(${target} PRIVATE QZ_THREADED_RENDERING=${threaded})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${output_dir}
@@ -21,7 +33,8 @@ function(qz_plugin_library target plugin_source output_dir)
     # built as a small program and run at build time.
     add_executable(${target}_pipl ${CMAKE_SOURCE_DIR}/cmake/pipl_rc.cpp)
     target_link_libraries(${target}_pipl PRIVATE qz_frame)
-    target_compile_definitions(${target}_pipl PRIVATE QZ_PLUGIN_SOURCE="${plugin_source}")
+    target_compile_definitions(${target}_pipl PRIVATE QZ_PLUGIN_SOURCE="${plugin_source}"
+                               QZ_THREADED_RENDERING=${threaded})
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_pipl.rc)
     add_custom_command(OUTPUT ${rc}
       COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}_pipl> ${rc}

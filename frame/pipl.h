@@ -17,16 +17,35 @@ inline constexpr std::string_view kEntryPointName = "EntryPointFunc";
 inline constexpr std::uint32_t kMyVersion = PF_VERSION(3, 0, 0, PF_Stage_DEVELOP, 1);
 inline constexpr std::uint32_t kOutFlags = PF_OutFlag_USE_OUTPUT_EXTENT | PF_OutFlag_I_EXPAND_BUFFER |
                                            PF_OutFlag_PIX_INDEPENDENT | PF_OutFlag_DEEP_COLOR_AWARE;
-inline constexpr std::uint32_t kOutFlags2 =
-    PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS | PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
-    PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS | PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
 // A version pair as every real resource stores it: two 16-bit little-endian
 // values, major first (2.0 is 02 00 00 00, 13.20 is 0D 00 14 00).
 struct VersionPair {
   std::uint16_t major, minor;
 };
 inline constexpr VersionPair kPiplVersion{2, 0};
-inline constexpr VersionPair kEffectSpecVersion{13, 20};
+
+// What a plug-in tells the host about rendering several frames at once. Hosts
+// of 2022 and later render frames on several threads and let an effect that
+// sets the threaded-rendering flag take them all at once, but count the flag
+// only from effect spec version 13.25 on; an effect without it gets one
+// render thread at a time. The serial form is the one hosts before 2022 were
+// built against, kept byte for byte for them.
+struct Rendering {
+  std::uint32_t outFlags2;
+  VersionPair specVersion;
+};
+inline constexpr std::uint32_t kOutFlags2Serial =
+    PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS | PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG |
+    PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS | PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
+inline constexpr Rendering kThreadedRendering{kOutFlags2Serial | PF_OutFlag2_SUPPORTS_THREADED_RENDERING, {13, 25}};
+inline constexpr Rendering kSerialRendering{kOutFlags2Serial, {13, 20}};
+
+// The form this plug-in is built with (the build's QZ_THREADED_RENDERING option).
+#if !defined(QZ_THREADED_RENDERING)
+#define QZ_THREADED_RENDERING 1
+#endif
+inline constexpr Rendering kRendering = QZ_THREADED_RENDERING ? kThreadedRendering : kSerialRendering;
+inline constexpr std::uint32_t kOutFlags2 = kRendering.outFlags2;
 inline constexpr std::uint32_t kPropertyCount = 12;
 
 constexpr std::uint32_t code(std::string_view c) {
@@ -73,7 +92,7 @@ class Writer {
 };
 
 template <class Storage>
-constexpr std::size_t write(Storage& out, std::string_view effectName) {
+constexpr std::size_t write(Storage& out, std::string_view effectName, Rendering rendering = kRendering) {
   Writer<Storage> w(out);
   w.u16(1), w.u32(0), w.u32(kPropertyCount);
   w.u32Property("kind", code("eFKT"));
@@ -83,11 +102,11 @@ constexpr std::size_t write(Storage& out, std::string_view effectName) {
   for (char c : kEntryPointName) w.u8(static_cast<std::uint8_t>(c));
   w.u8(0), w.pad4();
   w.versionProperty("ePVR", kPiplVersion);
-  w.versionProperty("eSVR", kEffectSpecVersion);
+  w.versionProperty("eSVR", rendering.specVersion);
   w.u32Property("eVER", kMyVersion);
   w.header("eINF", 2), w.u16(0), w.pad4();
   w.u32Property("eGLO", kOutFlags);
-  w.u32Property("eGL2", kOutFlags2);
+  w.u32Property("eGL2", rendering.outFlags2);
   w.pascalProperty("eMNA", effectName);
   w.u32Property("aeFL", 0);
   return w.pos;
@@ -95,9 +114,9 @@ constexpr std::size_t write(Storage& out, std::string_view effectName) {
 
 // The whole resource for one effect. N must be totalSize(effectName).
 template <std::size_t N>
-constexpr std::array<std::uint8_t, N> build(std::string_view effectName) {
+constexpr std::array<std::uint8_t, N> build(std::string_view effectName, Rendering rendering = kRendering) {
   std::array<std::uint8_t, N> bytes{};
-  if (write(bytes, effectName) != N) throw "PiPL size does not match totalSize()";
+  if (write(bytes, effectName, rendering) != N) throw "PiPL size does not match totalSize()";
   return bytes;
 }
 

@@ -1,9 +1,12 @@
-// The operating system's part of the worker pool: how many logical processors
-// there are, and starting and joining one thread. Nothing else in the plug-ins
-// touches threads.
+// The operating system's part of the worker pool: how many processors it may
+// use (processors.h), and starting and joining one thread. Nothing else in the
+// plug-ins touches threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "frame/processors.h"
 
 #if defined(_WIN32)
 #include "frame/windows_system.h"
@@ -19,25 +22,34 @@ namespace qz::platform {
 
 // Lets a test steer the two answers this layer gives, in the program that
 // includes this header (each plug-in has its own copy, which tests never reach).
-// Set it before a launch and reset it afterwards; only the launching thread
-// reads it.
+// Set it before a launch and reset it afterwards (`threadTestHooks = {}`);
+// launches on other threads may read it meanwhile.
 struct ThreadTestHooks {
-  int processors = 0;            // > 0: reported instead of the machine's count
-  int startsBeforeFailure = -1;  // >= 0: that many more starts succeed, then every start fails
-};
-inline ThreadTestHooks threadTestHooks;
+  std::atomic<int> processors{0};            // > 0: reported instead of the usable processors
+  std::atomic<int> startsBeforeFailure{-1};  // >= 0: that many more starts succeed, then every start fails
 
-// The machine's logical processors, asked anew on every call; at least 1.
-inline int logicalProcessors() noexcept {
-  if (threadTestHooks.processors > 0) return threadTestHooks.processors;
-#if defined(_WIN32)
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
-#else
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-#endif
+  constexpr ThreadTestHooks() = default;
+  ThreadTestHooks(const ThreadTestHooks& other) noexcept
+      : processors(other.processors.load()), startsBeforeFailure(other.startsBeforeFailure.load()) {}
+  ThreadTestHooks& operator=(const ThreadTestHooks& other) noexcept {
+    processors = other.processors.load();
+    startsBeforeFailure = other.startsBeforeFailure.load();
+    return *this;
+  }
+  // Takes one start from the allowance; false when none is left.
+  bool mayStart() noexcept {
+    int left = startsBeforeFailure.load();
+    while (left > 0 && !startsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+  }
+};
+inline constinit ThreadTestHooks threadTestHooks;
+
+// The processors a launch shares out: the usable ones, unless a test says otherwise.
+inline int processorsForWorkers() noexcept {
+  const int steered = threadTestHooks.processors.load(std::memory_order_relaxed);
+  return steered > 0 ? steered : usableProcessors();
 }
 
 using ThreadMain = void (*)(void* argument) noexcept;
@@ -55,8 +67,7 @@ class Thread {
   // False when the system could not start the thread; main is then not run.
   bool start(ThreadMain main, void* argument) noexcept {
     if (running_) return false;
-    if (threadTestHooks.startsBeforeFailure == 0) return false;
-    if (threadTestHooks.startsBeforeFailure > 0) --threadTestHooks.startsBeforeFailure;
+    if (!threadTestHooks.mayStart()) return false;
     main_ = main;
     argument_ = argument;
 #if defined(_WIN32)

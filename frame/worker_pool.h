@@ -1,12 +1,18 @@
-// Runs one task on one thread per logical processor and returns when all have
-// finished (fork and join; no thread is kept between calls). Each worker learns
-// its number and the worker count and picks its rows by one of the band rules.
+// Runs one task on one thread per processor it may use and returns when all
+// have finished (fork and join; no thread is kept between calls). Each worker
+// learns its number and the worker count and picks its rows by one of the band
+// rules.
+//
+// Renders may run at once (the host's multi-frame rendering): each launch then
+// takes its share of the processors (frame/processors.h) instead of all of
+// them, counted over every launch of this plug-in library in flight.
 //
 // Two launcher forms differ only in how the task's inputs travel: seven plain
 // values (LaunchWorkers) or a private copy of a WorkerJob (LaunchWorkerJob).
 // Both run through the same launch below.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -61,6 +67,25 @@ inline Band proportionalBand(int rows, int count, int index) {
 }
 
 namespace pool_detail {
+// The launches of this plug-in library under way, over all its renders.
+inline constinit std::atomic<int> launchesInFlight{0};
+}  // namespace pool_detail
+
+// The workers of one launch, or of several in a row that must agree on their
+// count (the same band of rows each): while it lives it is one launch in
+// flight. A render that will launch takes its share as it starts, so that the
+// renders that start meanwhile are counted when its count is fixed (at the
+// first launch, or the first question).
+class WorkerShare {
+ public:
+  WorkerShare() noexcept : share_(pool_detail::launchesInFlight, platform::processorsForWorkers()) {}
+  int workers() noexcept { return share_.count(); }
+
+ private:
+  platform::ProcessorShare share_;
+};
+
+namespace pool_detail {
 
 template <class Packet>
 struct Worker {
@@ -69,16 +94,15 @@ struct Worker {
   static void main(void* self) noexcept { static_cast<Worker*>(self)->packet.run(); }
 };
 
-// fill(count, index) gives the packet of one worker. On one processor the task
-// runs here and its result is returned; otherwise 0.
+// fill(count, index) gives the packet of one of `n` workers. With one worker the
+// task runs here and its result is returned; otherwise 0.
 //
 // A worker whose thread cannot be started (or whose bookkeeping cannot be
 // allocated) runs its band on the calling thread after the others have been
 // started, so every row is still produced; every started thread is joined
 // before this returns.
 template <class Packet, class Fill>
-std::int32_t launch(Fill fill) noexcept {
-  const int n = platform::logicalProcessors();
+std::int32_t launch(int n, Fill fill) noexcept {
   if (n < 2) {
     Packet packet = fill(1, 0);
     return packet.run();
@@ -119,22 +143,32 @@ struct JobPacket {
 
 }  // namespace pool_detail
 
-// Argument form.
-inline std::int32_t LaunchWorkers(WorkerTask task, void* a, std::int32_t b, std::int32_t c, void* d, void* e,
-                                  void* f, std::int32_t g) noexcept {
-  return pool_detail::launch<pool_detail::ArgumentPacket>([&](int count, int index) {
+// Argument form; with `share`, as many workers as it gives.
+inline std::int32_t LaunchWorkers(WorkerShare& share, WorkerTask task, void* a, std::int32_t b, std::int32_t c,
+                                  void* d, void* e, void* f, std::int32_t g) noexcept {
+  return pool_detail::launch<pool_detail::ArgumentPacket>(share.workers(), [&](int count, int index) {
     return pool_detail::ArgumentPacket{task, a, b, c, d, e, f, g, count, index};
   });
 }
+inline std::int32_t LaunchWorkers(WorkerTask task, void* a, std::int32_t b, std::int32_t c, void* d, void* e,
+                                  void* f, std::int32_t g) noexcept {
+  WorkerShare share;
+  return LaunchWorkers(share, task, a, b, c, d, e, f, g);
+}
 
 // Record form: the caller's job gets each worker's count and number written
-// into it before it is copied to that worker.
-inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job) noexcept {
-  return pool_detail::launch<pool_detail::JobPacket>([&](int count, int index) {
+// into it before it is copied to that worker. With `share`, as many workers as
+// it gives (launches that must agree on the count hold one share).
+inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job, WorkerShare& share) noexcept {
+  return pool_detail::launch<pool_detail::JobPacket>(share.workers(), [&](int count, int index) {
     job->workerCount = count;
     job->workerIndex = index;
     return pool_detail::JobPacket{task, *job};
   });
+}
+inline std::int32_t LaunchWorkerJob(WorkerJobTask task, WorkerJob* job) noexcept {
+  WorkerShare share;
+  return LaunchWorkerJob(task, job, share);
 }
 
 }  // namespace qz

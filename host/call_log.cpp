@@ -20,6 +20,13 @@ std::chrono::nanoseconds CallLog::hostTime() const {
   return sum;
 }
 
+void CallLog::merge(const CallLog& other) {
+  calls_.insert(calls_.end(), other.calls_.begin(), other.calls_.end());
+  for (std::size_t i = 0; i < counts_.size(); ++i) counts_[i] += other.counts_[i];
+  for (std::size_t i = 0; i < time_.size(); ++i) time_[i] += other.time_[i];
+  noteRendersAtOnce(other.mostRendersAtOnce_);
+}
+
 std::vector<Call> CallLog::of(Service s) const {
   std::vector<Call> out;
   for (const auto& c : calls_)

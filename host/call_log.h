@@ -1,7 +1,13 @@
 // What the host records of a plug-in's calls, and the faults tests can plan.
+//
+// Each command in flight logs into a log of its own, merged into its
+// instance's log when the command ends, so that renders running at once never
+// share one and the per-pixel count stays a plain increment.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -70,7 +76,11 @@ class CallLog {
   void clear() {
     calls_.clear();
     counts_.fill(0);
+    mostRendersAtOnce_ = 0;
   }
+  // Adds what another log holds: its records after this one's, its counts and
+  // times to these.
+  void merge(const CallLog& other);
   // Counting stays on; the per-call records can be switched off for long renders.
   void setDetailed(bool on) { detailed_ = on; }
 
@@ -83,12 +93,19 @@ class CallLog {
   std::chrono::nanoseconds hostTime() const;
   void clearTimes() { time_.fill({}); }
 
+  // Renders of the instance's plug-in that were under way at once (this
+  // instance's and any other's), the most any of this log's renders saw:
+  // 1 where the host took them one at a time.
+  void noteRendersAtOnce(int n) { mostRendersAtOnce_ = std::max(mostRendersAtOnce_, n); }
+  int mostRendersAtOnce() const { return mostRendersAtOnce_; }
+
  private:
   std::vector<Call> calls_;
   std::array<int, static_cast<int>(Service::Count)> counts_{};
   std::array<std::chrono::nanoseconds, static_cast<int>(Service::Count)> time_{};
   bool detailed_ = true;
   bool timed_ = false;
+  int mostRendersAtOnce_ = 0;
 };
 
 // Adds the time of one service call to the log, when the log keeps times.
@@ -110,26 +127,32 @@ class ServiceTimer {
 };
 
 // Makes the k-th use (1-based, counted from when the plan is set) of a service fail.
+// Uses are counted over every command of the instance, those running at once
+// too: exactly one use is the k-th. Plans are made between commands.
 class FaultPlan {
  public:
-  void failOn(Service s, int k) { failAt_[static_cast<int>(s)] = k, used_[static_cast<int>(s)] = 0; }
+  void failOn(Service s, int k) {
+    used_[static_cast<int>(s)].store(0, std::memory_order_relaxed);
+    failAt_[static_cast<int>(s)].store(k, std::memory_order_relaxed);
+  }
   void clear() {
-    failAt_.fill(0);
-    used_.fill(0);
+    for (auto& f : failAt_) f.store(0, std::memory_order_relaxed);
+    for (auto& u : used_) u.store(0, std::memory_order_relaxed);
   }
   // Whether some use of `s` is planned to fail; uses of a service with no plan
   // need not be counted, as planning one starts the count afresh.
-  bool armed(Service s) const { return failAt_[static_cast<int>(s)] > 0; }
+  bool armed(Service s) const { return failAt_[static_cast<int>(s)].load(std::memory_order_relaxed) > 0; }
   // Counts one use; true when this use must fail.
   bool use(Service s) {
     const int i = static_cast<int>(s);
-    ++used_[i];
-    return failAt_[i] > 0 && used_[i] == failAt_[i];
+    const int n = used_[i].fetch_add(1, std::memory_order_relaxed) + 1;
+    const int at = failAt_[i].load(std::memory_order_relaxed);
+    return at > 0 && n == at;
   }
 
  private:
-  std::array<int, static_cast<int>(Service::Count)> failAt_{};
-  std::array<int, static_cast<int>(Service::Count)> used_{};
+  std::array<std::atomic<int>, static_cast<int>(Service::Count)> failAt_{};
+  std::array<std::atomic<int>, static_cast<int>(Service::Count)> used_{};
 };
 
 }  // namespace qz::host

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "host/context.h"
+#include "host/fast_blur.h"
+#include "host/render_gate.h"
 #include "host/unexpected.h"
 
 namespace qz::host {
@@ -13,7 +15,7 @@ namespace {
 constexpr SPErr kSuiteNotFound = 0x53214664;  // 'S!Fd'
 constexpr PF_Err kInjectedFault = PF_Err_INTERNAL_STRUCT_DAMAGED;
 
-EffectInstance::Impl& host() { return *currentInstance(); }
+CallState& host() { return *currentCall(); }
 
 // ---- handle suite ----------------------------------------------------------------
 
@@ -96,7 +98,8 @@ A_Err registerWithAegp(AEGP_GlobalRefcon, const A_char*, AEGP_PluginID* id) {
   h.record(Service::RegisterWithAEGP);
   if (!id) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::RegisterWithAEGP)) return kInjectedFault;
-  *id = h.nextPluginId++;
+  const std::lock_guard hold(h.instance.lock);
+  *id = h.instance.nextPluginId++;
   return PF_Err_NONE;
 }
 AEGP_UtilitySuite3 makeUtilitySuite() {
@@ -186,7 +189,7 @@ A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AegpFastBlur)) return kInjectedFault;
   try {
-    fastBlur(*it->second, radius, quality, 0, h.blurHelpers);
+    fastBlur(*it->second, radius, quality, 0, rendersUnderWay());
   } catch (...) {
     return PF_Err_OUT_OF_MEMORY;
   }
@@ -231,7 +234,8 @@ SPErr acquireSuite(const char* name, std::int32_t version, const void** suite) {
   if (!suite) return kSuiteNotFound;
   *suite = nullptr;
   if (h.failing(Service::AcquireSuite)) return kSuiteNotFound;
-  if (std::find(h.hiddenSuites.begin(), h.hiddenSuites.end(), c.suite) != h.hiddenSuites.end()) return kSuiteNotFound;
+  const auto& hidden = h.instance.hiddenSuites;
+  if (std::find(hidden.begin(), hidden.end(), c.suite) != hidden.end()) return kSuiteNotFound;
   const void* found = suiteByName(c.suite, version);
   if (!found) return kSuiteNotFound;
   ++h.suitesHeld[{c.suite, version}];
@@ -261,8 +265,8 @@ PF_Err checkoutParam(PF_ProgPtr, PF_ParamIndex index, A_long, A_long, A_u_long, 
   h.log.add(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::CheckoutParam)) return kInjectedFault;
-  if (index < 1 || index >= static_cast<PF_ParamIndex>(h.params.size())) return PF_Err_INVALID_INDEX;
-  *def = h.params[static_cast<std::size_t>(index)]->def;
+  if (index < 1 || index >= h.params.count()) return PF_Err_INVALID_INDEX;
+  *def = h.params.param(index);
   return PF_Err_NONE;
 }
 
@@ -271,21 +275,11 @@ PF_Err checkinParam(PF_ProgPtr, PF_ParamDef*) { return PF_Err_NONE; }
 PF_Err addParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def) {
   auto& h = host();
   Call c{Service::AddParam};
-  c.index = static_cast<int>(h.params.size());
+  c.index = h.instance.params.count();
   h.log.add(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AddParam)) return kInjectedFault;
-  auto p = std::make_unique<DeclaredParam>();
-  p->def = *def;
-  p->def.name[PF_MAX_EFFECT_PARAM_NAME_LEN] = '\0';
-  if (def->param_type == PF_Param_CHECKBOX && def->u.bd.u.nameptr) {
-    p->text = def->u.bd.u.nameptr;
-    p->def.u.bd.u.nameptr = p->text.c_str();
-  } else if (def->param_type == PF_Param_POPUP && def->u.pd.u.namesptr) {
-    p->text = def->u.pd.u.namesptr;
-    p->def.u.pd.u.namesptr = p->text.c_str();
-  }
-  h.params.push_back(std::move(p));
+  ParamDeclarations::add(h.instance.params, *def, h.instance.paramTexts);
   return PF_Err_NONE;
 }
 
@@ -317,19 +311,19 @@ A_char* hostStrcpy(A_char* dest, const A_char* src) {
 
 }  // namespace
 
-CallScope::CallScope(EffectInstance::Impl* impl) : previous_(currentInstance()) { setCurrentInstance(impl); }
-CallScope::~CallScope() { setCurrentInstance(previous_); }
+CallScope::CallScope(CallState* call) : previous_(currentCall()) { setCurrentCall(call); }
+CallScope::~CallScope() { setCurrentCall(previous_); }
 
 void reportUnexpected(const char* name) {
-  EffectInstance::Impl* h = currentInstance();
+  CallState* h = currentCall();
   if (!h) return;
   Call c{Service::Unexpected};
   c.what = std::string("unexpected call of ") + name;
   h->log.add(c);
 }
 
-void installCallbacks(EffectInstance::Impl& impl) {
-  SPBasicSuite& b = impl.basic.value;
+void installCallbacks(CallState& call) {
+  SPBasicSuite& b = call.basic.value;
   b.AcquireSuite = acquireSuite;
   b.ReleaseSuite = releaseSuite;
   QZ_UNEXPECTED(b, IsEqual);
@@ -338,7 +332,7 @@ void installCallbacks(EffectInstance::Impl& impl) {
   QZ_UNEXPECTED(b, ReallocateBlock);
   QZ_UNEXPECTED(b, Undefined);
 
-  PF_InteractCallbacks& i = impl.in.inter;
+  PF_InteractCallbacks& i = call.in.inter;
   i.checkout_param = checkoutParam;
   i.checkin_param = checkinParam;
   i.add_param = addParam;
@@ -349,7 +343,7 @@ void installCallbacks(EffectInstance::Impl& impl) {
   QZ_UNEXPECTED(i, checkin_layer_audio);
   QZ_UNEXPECTED(i, get_audio_data);
 
-  PF_UtilCallbacks& u = impl.utils.value;
+  PF_UtilCallbacks& u = call.utils.value;
   QZ_UNEXPECTED(u, begin_sampling);
   QZ_UNEXPECTED(u, subpixel_sample);
   QZ_UNEXPECTED(u, area_sample);
@@ -420,8 +414,8 @@ void installCallbacks(EffectInstance::Impl& impl) {
   QZ_UNEXPECTED(u, get_pixel_data8);
   QZ_UNEXPECTED(u, get_pixel_data16);
 
-  impl.in.utils = &u;
-  impl.in.pica_basicP = &b;
+  call.in.utils = &u;
+  call.in.pica_basicP = &b;
 }
 
 }  // namespace qz::host

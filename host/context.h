@@ -1,16 +1,22 @@
-// The host's state behind one effect instance, and the callbacks that reach it.
+// The host's state behind one effect instance, the state of each command in
+// flight, and the callbacks that reach them.
+//
+// Renders of one instance may run at once on several threads (multi-frame
+// rendering), so what a command works with is its own: the records handed to
+// the plug-in, the worlds, handles and suites it holds, its call log. Only
+// what outlives a command belongs to the instance, and commands touch that
+// under the instance's lock, or read it unchanged while they run.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/boundary.h"
-#include "host/fast_blur.h"
-#include "host/helper_threads.h"
 #include "host/host.h"
 
 namespace qz::host {
@@ -28,30 +34,91 @@ struct KnownWorld {
   A_long rowbytes;
 };
 
-struct DeclaredParam {
-  PF_ParamDef def{};
-  std::string text;  // owned copy of a checkbox label or popup entries
+// How parameters come to be: declared by the plug-in in parameter setup.
+struct ParamDeclarations {
+  static void clear(ParamValues& v);  // all but the input layer
+  // A copy of `def` (its name cut to the host's limit) as the next parameter;
+  // a checkbox label or popup entries it points to are copied into `texts`,
+  // which keeps them for the instance's life so that every copy of the
+  // values can point at them.
+  static void add(ParamValues& v, const PF_ParamDef& def, std::vector<std::unique_ptr<std::string>>& texts);
+  static void addInputLayer(ParamValues& v);
+  static const std::vector<PF_ParamDef>& defs(const ParamValues& v) { return v.defs_; }
+  // Whether `v` holds values of the parameters `of` declares.
+  static bool sameKinds(const ParamValues& v, const ParamValues& of);
 };
 
+// What lives as long as the instance. Set between commands (the public
+// setters); read by the commands, which change only what they merge in under
+// `lock` when they end.
 struct EffectInstance::Impl {
   EffectInstance* self = nullptr;
+  ParamValues params;
+  std::vector<std::unique_ptr<std::string>> paramTexts;  // what params point to
+  PF_SpecVersion version{13, 28};
+  FaultPlan faults;  // counts its uses itself, safely from any thread
+  std::vector<std::string> hiddenSuites;
+  bool haveRequest = false;
+  PF_RenderRequest request{};
+  PF_LRect resultRect{}, maxResultRect{};
+  PF_PixelFormat offeredFormat = 0;
+  // Poisoned unused fields and the write check after each command.
+  bool boundaryChecks = boundaryChecksByDefault();
+  // The out data the plug-in keeps from one command to the next. Commands
+  // other than renders get it as it is; a render gets a copy (and leaves its
+  // copy here when it ends).
+  Guarded<PF_OutData> outBlock;
+  PF_OutData& out = outBlock.value;
+
+  // Under the lock: what the commands leave when they end.
+  mutable std::mutex lock;
+  CallLog log;
+  std::vector<std::string> boundaryFaults;
+  Leaks leaked;
+  PF_RenderRequest lastLayerRequest{};
+  PF_PreRenderOutput lastPreRender{};
+  int nextPluginId = 1;
+
+  // What fields no plug-in should read hold: poison with the checks on, else nothing.
+  void* unusedPointer() const { return boundaryChecks ? kPoisonPointer : nullptr; }
+  A_long unusedLong() const { return boundaryChecks ? kPoisonLong : 0; }
+  void poisonOutData();
+};
+
+// One command in flight (a smart render is one, from its pre-render to the
+// disposal of its pre-render data): what the plug-in is handed and what it
+// holds. The thread running the command reaches it through currentCall().
+struct CallState {
+  enum class Kind { Command, Render };
+  // The records are filled and the log set up as the instance's is. A render
+  // reads `values` (which must outlive the call); other commands the instance's.
+  explicit CallState(EffectInstance::Impl& owner, Kind kind = Kind::Command, const ParamValues* values = nullptr);
+  // Ends the call (end()) if nothing did.
+  ~CallState();
+  CallState(const CallState&) = delete;
+  CallState& operator=(const CallState&) = delete;
+
+  // Merges the call into its instance: the log, the faults the boundary
+  // checks found, what the plug-in left held (freed here), a render's out data.
+  void end();
+
+  EffectInstance::Impl& instance;
+  const Kind kind;
+  const ParamValues& params;
   // The records the plug-in reads, each between guard bytes.
   Guarded<PF_InData> inBlock;
   PF_InData& in = inBlock.value;
-  Guarded<PF_OutData> outBlock;
+  Guarded<PF_OutData> renderOut;  // a render's own out data
+  Guarded<PF_OutData>& outBlock;  // the one handed over: the instance's, or renderOut
   PF_OutData& out = outBlock.value;
   Guarded<PF_UtilCallbacks> utils;
   Guarded<SPBasicSuite> basic;
-  // Poisoned unused fields and the write check after each command.
-  bool boundaryChecks = boundaryChecksByDefault();
+  const bool boundaryChecks;
   BoundaryWatch watch;
   std::vector<std::string> boundaryFaults;
-  int layerWidth = 0, layerHeight = 0;  // of the render in progress
+  int layerWidth = 0, layerHeight = 0;  // of the render
 
-  std::vector<std::unique_ptr<DeclaredParam>> params;  // [0] is the input layer
   CallLog log;
-  FaultPlan faults;
-  std::vector<std::string> hiddenSuites;
 
   // Live resources.
   std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles;
@@ -61,26 +128,17 @@ struct EffectInstance::Impl {
   mutable std::pair<const void*, const KnownWorld*> lastWorld{nullptr, nullptr};
   std::map<AEGP_WorldH, std::unique_ptr<Image>> scratch;
   int layersOut = 0;
-  int nextPluginId = 1;
+  bool layerRequested = false;
+  PF_RenderRequest lastLayerRequest{};
 
-  // The render in progress.
+  // The render's worlds.
   Guarded<PF_EffectWorld> inputBlock;
   PF_EffectWorld& inputWorld = inputBlock.value;
   Guarded<PF_EffectWorld> outputBlock;
   PF_EffectWorld& outputWorld = outputBlock.value;
-  bool haveRequest = false;
-  PF_RenderRequest request{};
-  PF_RenderRequest lastLayerRequest{};
-  PF_LRect resultRect{}, maxResultRect{};
-  PF_PreRenderOutput lastPreRender{};
-  PF_PixelFormat offeredFormat = 0;
-
-  // The fast blur's threads beyond the caller's, kept for the instance's life.
-  HelperThreads blurHelpers{maxBlurHelpers()};
 
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
   void forgetWorld(const void* data);
-  // What fields no plug-in should read hold: poison with the checks on, else nothing.
   void* unusedPointer() const { return boundaryChecks ? kPoisonPointer : nullptr; }
   A_long unusedLong() const { return boundaryChecks ? kPoisonLong : 0; }
   // A world as handed to the plug-in: the image's description, with the fields
@@ -88,7 +146,6 @@ struct EffectInstance::Impl {
   PF_EffectWorld describeWorld(const PF_EffectWorld& w) const;
   // In data as the host fills it before every command.
   void fillInData();
-  void poisonOutData();
   // Watches the pixels of a world: nothing outside its rows' pixels may change,
   // nor anything when `readOnly`.
   void watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly);
@@ -101,12 +158,17 @@ struct EffectInstance::Impl {
     return k;
   }
   const KnownWorld* lookUpWorld(const void* data) const;
-  bool failing(Service s) { return faults.use(s); }
+  bool failing(Service s) { return instance.faults.use(s); }
   void record(Service s) { log.add(Call{s}); }
+  // What the call holds now.
+  Leaks leaks() const;
+
+ private:
+  bool ended_ = false;
 };
 
-// The instance whose command is running on this thread; every callback reaches
-// its host state through it. CallScope is the one that sets it.
+// The command running on this thread; every callback reaches its state
+// through it. CallScope is the one that sets it.
 // The sampler asks once per pixel, so the read is inline: on Linux a
 // thread_local with no initialiser is a plain load. Windows keeps a slot of
 // the system's thread-local storage instead (current_instance.cpp), read
@@ -114,36 +176,36 @@ struct EffectInstance::Impl {
 #if defined(_WIN32)
 // Where the slot's value lies from the start of the environment block, or 0
 // where it cannot be read there (also before the slot is had).
-extern const std::size_t gInstanceSlotAt;
-EffectInstance::Impl* currentInstanceFromSystem();
-inline EffectInstance::Impl* currentInstance() {
-  if (gInstanceSlotAt == 0) return currentInstanceFromSystem();
+extern const std::size_t gCallSlotAt;
+CallState* currentCallFromSystem();
+inline CallState* currentCall() {
+  if (gCallSlotAt == 0) return currentCallFromSystem();
   void* value;
-  asm volatile("movq %%gs:(%1), %0" : "=r"(value) : "r"(gInstanceSlotAt));
-  return static_cast<EffectInstance::Impl*>(value);
+  asm volatile("movq %%gs:(%1), %0" : "=r"(value) : "r"(gCallSlotAt));
+  return static_cast<CallState*>(value);
 }
 #else
-extern constinit thread_local EffectInstance::Impl* tCurrentInstance;
-inline EffectInstance::Impl* currentInstance() { return tCurrentInstance; }
+extern constinit thread_local CallState* tCurrentCall;
+inline CallState* currentCall() { return tCurrentCall; }
 #endif
-void setCurrentInstance(EffectInstance::Impl* impl);
+void setCurrentCall(CallState* call);
 
 class CallScope {
  public:
-  explicit CallScope(EffectInstance::Impl* impl);
+  explicit CallScope(CallState* call);
   ~CallScope();
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
  private:
-  EffectInstance::Impl* previous_;
+  CallState* previous_;
 };
 
-// Fills the callback tables of in data.
-void installCallbacks(EffectInstance::Impl& impl);
+// Fills the callback tables of a call's in data.
+void installCallbacks(CallState& call);
 
 // Pixel work of the host.
-PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
+PF_Err copyRect(CallState& call, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
                 const PF_Rect* dstRect);
 const void* samplingSuite(const std::string& name);
 

@@ -9,26 +9,26 @@
 
 namespace qz::host {
 
-void EffectInstance::Impl::registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format) {
+void CallState::registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format) {
   worlds[w.data] = KnownWorld{depth, format, w.width, w.height, w.rowbytes};
 }
 
-void EffectInstance::Impl::forgetWorld(const void* data) {
+void CallState::forgetWorld(const void* data) {
   worlds.erase(data);
   lastWorld = {nullptr, nullptr};
 }
 
-const KnownWorld* EffectInstance::Impl::lookUpWorld(const void* data) const {
+const KnownWorld* CallState::lookUpWorld(const void* data) const {
   auto it = worlds.find(data);
   if (it == worlds.end()) return nullptr;
   lastWorld = {data, &it->second};
   return &it->second;
 }
 
-PF_Err copyRect(EffectInstance::Impl& impl, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
+PF_Err copyRect(CallState& call, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* srcRect,
                 const PF_Rect* dstRect) {
-  const KnownWorld* s = impl.findWorld(src);
-  const KnownWorld* d = impl.findWorld(dst);
+  const KnownWorld* s = call.findWorld(src);
+  const KnownWorld* d = call.findWorld(dst);
   if (!s || !d || s->depth != d->depth) return PF_Err_BAD_CALLBACK_PARAM;
   const PF_Rect sr = srcRect ? *srcRect : PF_Rect{0, 0, s->width, s->height};
   const PF_Rect dr = dstRect ? *dstRect : PF_Rect{0, 0, d->width, d->height};
@@ -98,7 +98,7 @@ template <class Pixel>
 
 // The sample itself, once the call is counted and `out` cleared.
 template <class Pixel>
-[[gnu::always_inline]] inline PF_Err samplePoint(const EffectInstance::Impl& h, PF_Fixed x, PF_Fixed y,
+[[gnu::always_inline]] inline PF_Err samplePoint(const CallState& h, PF_Fixed x, PF_Fixed y,
                                                  const PF_SampPB* pb, Pixel* out) {
   const KnownWorld* k = h.findWorld(pb->src);
   if (!k || k->depth != Channels<Pixel>::depth) return PF_Err_BAD_CALLBACK_PARAM;
@@ -110,7 +110,7 @@ template <class Pixel>
 
 // A sample while the log keeps records or times, or a fault is planned.
 template <class Pixel>
-[[gnu::noinline]] PF_Err sampleRecorded(EffectInstance::Impl& h, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb,
+[[gnu::noinline]] PF_Err sampleRecorded(CallState& h, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb,
                                         Pixel* out) {
   ServiceTimer timer(h.log, Service::Sample);
   if (h.log.detailed()) {
@@ -130,8 +130,8 @@ template <class Pixel>
 // but the count) is kept to a handful of loads and compares.
 template <class Pixel>
 PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
-  EffectInstance::Impl& h = *currentInstance();
-  if (h.log.detailed() || h.log.timed() || h.faults.armed(Service::Sample)) [[unlikely]]
+  CallState& h = *currentCall();
+  if (h.log.detailed() || h.log.timed() || h.instance.faults.armed(Service::Sample)) [[unlikely]]
     return sampleRecorded(h, x, y, pb, out);
   h.log.tally(Service::Sample);
   if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;

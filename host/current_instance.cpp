@@ -1,5 +1,5 @@
-// Which instance a service call is for: the one whose command runs on this
-// thread. Services are called up to once per pixel (the sampler), so finding
+// Which command a service call is for: the one running on this thread (each
+// render thread has its own). Services are called up to once per pixel (the sampler), so finding
 // it must cost next to nothing on every system. The compiler's thread_local
 // is a plain load on Linux but goes through an emulation on Windows that
 // costs tens of nanoseconds per access (several times a sample's own work),
@@ -19,31 +19,31 @@ namespace qz::host {
 namespace {
 const DWORD kSlot = TlsAlloc();
 // Only should the process have used up its slots.
-thread_local EffectInstance::Impl* tFallback = nullptr;
+thread_local CallState* tFallback = nullptr;
 }  // namespace
 
 // The first 64 slots are an array in the thread's environment block, which
 // winternl.h declares; read there, a slot costs one load where TlsGetValue
 // costs a call into the system library and a write of the last error.
 // TlsSetValue stores into the same array.
-extern const std::size_t gInstanceSlotAt = kSlot < 64 ? offsetof(TEB, TlsSlots) + sizeof(void*) * kSlot : 0;
+extern const std::size_t gCallSlotAt = kSlot < 64 ? offsetof(TEB, TlsSlots) + sizeof(void*) * kSlot : 0;
 
-EffectInstance::Impl* currentInstanceFromSystem() {
+CallState* currentCallFromSystem() {
   if (kSlot == TLS_OUT_OF_INDEXES) return tFallback;
-  return static_cast<EffectInstance::Impl*>(TlsGetValue(kSlot));
+  return static_cast<CallState*>(TlsGetValue(kSlot));
 }
 #else
-constinit thread_local EffectInstance::Impl* tCurrentInstance = nullptr;
+constinit thread_local CallState* tCurrentCall = nullptr;
 #endif
 
-void setCurrentInstance(EffectInstance::Impl* impl) {
+void setCurrentCall(CallState* call) {
 #if defined(_WIN32)
   if (kSlot == TLS_OUT_OF_INDEXES)
-    tFallback = impl;
+    tFallback = call;
   else
-    TlsSetValue(kSlot, impl);
+    TlsSetValue(kSlot, call);
 #else
-  tCurrentInstance = impl;
+  tCurrentCall = call;
 #endif
 }
 

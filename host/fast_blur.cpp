@@ -19,11 +19,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
+#include "frame/processors.h"
 #include "host/blur_passes.h"
-#include "host/context.h"
 #include "host/helper_threads.h"
 #include "host/visible_box.h"
 
@@ -309,13 +310,20 @@ bool takesWholeNumbers(const Plan& plan) {
 // starts a block and a radius above the band's first row.
 constexpr long kGeneralBandRows = 64;
 
-// One band per processor, each of at least `minRows` rows; one band for a
-// small image. A band pays for starting up: the rows above it that its sums
-// need first.
-int bandsFor(long width, long height, long minRows = kGeneralBandRows) {
+// One band per processor of the blur's share, each of at least `minRows` rows;
+// one band for a small image. A band pays for starting up: the rows above it
+// that its sums need first.
+int bandsFor(long width, long height, int processors, long minRows = kGeneralBandRows) {
   if (std::int64_t{width} * height < 128 * 128) return 1;  // 64 bits: a long has 32 on Windows
-  return static_cast<int>(std::min<long>({long(usableProcessors()), std::max(1L, height / minRows), long(kMaxBands)}));
+  return static_cast<int>(std::min<long>({long(processors), std::max(1L, height / minRows), long(kMaxBands)}));
 }
+
+// The blurs under way in this process, of every instance and render: each
+// takes its share of the processors (frame/processors.h), so blurs of renders
+// running at once do not start a thread per processor each.
+constinit std::atomic<int> blursInFlight{0};
+
+platform::ProcessorShare blurShare() { return platform::ProcessorShare(blursInFlight, usableProcessors()); }
 
 // A whole-number band starts by adding the 2n + 1 rows around its first into
 // its column sums and copying the n rows on either side that other bands
@@ -346,7 +354,7 @@ void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers,
 }
 
 template <class Pixel>
-void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helpers) {
+void blurBands(Image& image, const Plan& whole, int bands, int processors, HelperThreads& helpers) {
   const VisibleBox seen = everyPixel.load(std::memory_order_relaxed)
                               ? VisibleBox{0, whole.width, 0, whole.height, 0, 0}
                               : visibleBox<Pixel>(image);
@@ -357,7 +365,7 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
     return;
   }
   const auto chosen = [&](long minRows) {
-    const long asked = bands > 0 ? bands : bandsFor(part.width, part.height, minRows);
+    const long asked = bands > 0 ? bands : bandsFor(part.width, part.height, processors, minRows);
     return static_cast<int>(std::clamp<long>(asked, 1, part.height));
   };
   if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
@@ -369,32 +377,77 @@ void blurBands(Image& image, const Plan& whole, int bands, HelperThreads& helper
   runBands<Band<Pixel>>(image, part, chosen(kGeneralBandRows), helpers, outside);
 }
 
-// The helpers of blurs asked for without a host instance (tests, benchmarks).
-HelperThreads& sharedHelpers() {
-  static HelperThreads helpers(kMaxBands - 1);
-  return helpers;
-}
+// Sets of helper threads, one lent to each blur under way and given back when
+// it ends: a set serves one blur at a time. Kept for the process, as starting
+// threads for every blur costs more than a small blur; there are as many sets
+// as blurs were ever under way at once, and each starts only the threads its
+// blurs' shares have asked for.
+class HelperLoan {
+ public:
+  HelperLoan() {
+    Sets& s = sets();
+    {
+      const std::lock_guard hold(s.lock);
+      if (!s.free.empty()) {
+        set_ = std::move(s.free.back());
+        s.free.pop_back();
+        return;
+      }
+    }
+    set_ = std::make_unique<HelperThreads>(kMaxBands - 1);
+  }
+  ~HelperLoan() {
+    Sets& s = sets();
+    const std::lock_guard hold(s.lock);
+    try {
+      s.free.push_back(std::move(set_));
+    } catch (...) {
+      // No room to keep it: its threads end with it.
+    }
+  }
+  HelperLoan(const HelperLoan&) = delete;
+  HelperLoan& operator=(const HelperLoan&) = delete;
+  HelperThreads& helpers() { return *set_; }
+
+ private:
+  struct Sets {
+    std::mutex lock;
+    std::vector<std::unique_ptr<HelperThreads>> free;
+  };
+  static Sets& sets() {
+    static Sets s;
+    return s;
+  }
+  std::unique_ptr<HelperThreads> set_;
+};
 
 }  // namespace
 
-int defaultBlurBands(const Image& image) { return bandsFor(image.width(), image.height()); }
+int defaultBlurBands(const Image& image) {
+  platform::ProcessorShare share = blurShare();
+  return bandsFor(image.width(), image.height(), share.count());
+}
 
 bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality) {
   return image.depth() == PixelDepth::U8 && takesWholeNumbers(makePlan(image, radius, quality));
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers) {
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside) {
   if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
   const Plan plan = makePlan(image, radius, quality);
+  platform::ProcessorShare share = blurShare();
+  const int processors = share.count(alongside);
   switch (image.depth()) {
-    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, helpers); break;
-    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, helpers); break;
-    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, helpers); break;
+    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, processors, helpers); break;
+    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, processors, helpers); break;
+    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, processors, helpers); break;
   }
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands) {
-  fastBlur(image, radius, quality, bands, sharedHelpers());
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, int alongside) {
+  if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
+  HelperLoan loan;
+  fastBlur(image, radius, quality, bands, loan.helpers(), alongside);
 }
 
 int maxBlurHelpers() { return kMaxBands - 1; }

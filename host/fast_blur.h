@@ -13,14 +13,18 @@ namespace qz::host {
 // Only the part within the kernel's reach of a pixel whose alpha is not 0 is
 // blurred; the rest becomes transparent zero, as its blur would be. That part's
 // rows are cut into `bands` blocks, blurred on threads of their own; 0 lets
-// the host choose by the machine and the part's size. The result is the same,
-// bit for bit, for every number of bands.
+// the host choose by the part's size and the blur's share of the processors:
+// the blurs under way at once share them, or (when more) the `alongside`
+// pieces of work the caller knows of, such as the renders under way, the
+// blur's own among them. The result is the same, bit for bit, for every
+// number of bands.
 // Throws std::bad_alloc when its working memory cannot be had; the image is then
 // unchanged.
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands);
-// The same, with the bands beyond the first on `helpers` (which the call above
-// takes from one set shared by the process).
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers);
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, int alongside = 1);
+// The same, with the bands beyond the first on `helpers` (the call above
+// borrows a set for the blur's length from sets kept by the process: one per
+// blur under way).
+void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside = 1);
 // As many helpers as a blur can use.
 int maxBlurHelpers();
 

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "frame/processors.h"
+
 #if defined(_WIN32)
 #include "frame/windows_system.h"
 #endif
 
 namespace qz::host {
 
-int usableProcessors() {
-#if defined(__linux__)
-  cpu_set_t mask;
-  CPU_ZERO(&mask);
-  if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
-#endif
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+int usableProcessors() { return platform::usableProcessors(); }
 
 namespace {
 

@@ -20,6 +20,9 @@ struct HostError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The turn-taking of one loaded library's renders (render_gate.h).
+struct RenderGate;
+
 class Plugin {
  public:
   // Reads and checks the PiPL, then loads the library and finds its entry point.
@@ -32,12 +35,26 @@ class Plugin {
   // "Keying" for "QZ_Keying_01_": the effect name without prefix and version.
   std::string shortName() const;
 
+  // Whether the host lets renders of this plug-in run at once, as current
+  // compositing hosts do for one whose PiPL sets the threaded-rendering flag
+  // with effect spec version 13.25 or later. The renders of any other are
+  // taken one at a time, over all its instances.
+  bool rendersConcurrently() const { return concurrent_; }
+  // Renders of this library under way now, and the most there were at once
+  // since it was loaded, counted over every instance of it (and every Plugin
+  // that loaded the same file).
+  int rendersInFlight() const;
+  int mostRendersAtOnce() const;
+
  private:
+  friend class RenderTurn;
   Plugin() = default;
   std::filesystem::path file_;
   PiplInfo pipl_;
   std::unique_ptr<Library> library_;
   PF_EntryPointFunc entry_ = nullptr;
+  bool concurrent_ = false;
+  std::shared_ptr<RenderGate> gate_;
 };
 
 // The plug-in files of a folder, sorted by name.
@@ -52,6 +69,27 @@ struct Leaks {
   int layers = 0;         // input pixels not checked in
   bool any() const { return handles || lockedHandles || worlds || suites || layers; }
   std::string describe() const;
+};
+
+// The values of an instance's parameters, index 1 … count() - 1 as declared
+// (0 is the input layer): the instance's own, or a copy of them for one
+// render, as the compositing host renders each frame with the values its
+// parameters have at that frame's time. Changing a copy leaves the instance's
+// values alone.
+class ParamValues {
+ public:
+  int count() const { return static_cast<int>(defs_.size()); }
+  const PF_ParamDef& param(int index) const;
+  // Values are clamped to the parameter's valid range, as the compositing host does.
+  void setSlider(int index, double value);
+  void setCheckbox(int index, bool on);
+  void setColor(int index, PF_Pixel8 colour);
+  void setPopup(int index, int entry);
+
+ private:
+  friend struct ParamDeclarations;
+  PF_ParamDef& ofKind(int index, PF_ParamType kind, const char* what);
+  std::vector<PF_ParamDef> defs_;
 };
 
 // Whether new instances guard and poison what they hand over (tests switch it
@@ -75,14 +113,26 @@ class EffectInstance {
   PF_Err globalSetup();  // the flag cross-check is done by setUp()
   PF_Err paramsSetup();
   PF_Err send(PF_Cmd cmd);  // a command with no extra record
-  PF_Err smartRender(const Image& input, Image& output);
-  PF_Err legacyRender(const Image& input, Image& output);
+  // Renders may be called from several threads at once: the host overlaps
+  // them where the plug-in allows it (Plugin::rendersConcurrently) and takes
+  // them in turn where it does not. Each render gets its own out data, copied
+  // from outData() as it starts; `message`, when given, receives what the
+  // plug-in left in that copy's return_msg.
+  PF_Err smartRender(const Image& input, Image& output, std::string* message = nullptr);
+  PF_Err legacyRender(const Image& input, Image& output, std::string* message = nullptr);
+  // The same with parameter values of the render's own (from paramValues()).
+  PF_Err smartRender(const Image& input, Image& output, const ParamValues& values, std::string* message = nullptr);
+  PF_Err legacyRender(const Image& input, Image& output, const ParamValues& values, std::string* message = nullptr);
 
   const Plugin& plugin() const { return *plugin_; }
+  // The out data of the commands other than renders, which the plug-in keeps
+  // from one to the next; after a render, that render's (of the last to end).
+  // Read and written between commands only.
   const PF_OutData& outData() const;
   PF_OutData& outData();
 
-  // Parameters: index 1 … paramCount() - 1, as declared.
+  // Parameters: index 1 … paramCount() - 1, as declared. Set between renders,
+  // not while one is under way (a render of its own values takes a copy).
   int paramCount() const;
   const PF_ParamDef& param(int index) const;
   // Values are clamped to the parameter's valid range, as the compositing host does.
@@ -90,8 +140,11 @@ class EffectInstance {
   void setCheckbox(int index, bool on);
   void setColor(int index, PF_Pixel8 colour);
   void setPopup(int index, int entry);
+  // A copy of the values as they are now.
+  ParamValues paramValues() const;
 
-  // Host behaviour tests can steer.
+  // Host behaviour tests can steer, between commands. The log holds the
+  // commands that have ended.
   CallLog& log();
   const CallLog& log() const;
   FaultPlan& faults();
@@ -102,7 +155,7 @@ class EffectInstance {
   void offerInputFormat(PF_PixelFormat format);  // 0: the input's true format
   const PF_RenderRequest& lastLayerRequest() const;
   const PF_PreRenderOutput& lastPreRender() const;
-  Leaks leaks() const;  // after the last command
+  Leaks leaks() const;  // left by the commands that have ended (layers: by the last render)
 
   // With the checks on, the fields of the host's records that no plug-in should
   // read hold poison (pointers that fault when followed), and after each command

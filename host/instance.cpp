@@ -7,6 +7,7 @@
 
 #include "frame/pipl.h"
 #include "host/context.h"
+#include "host/render_gate.h"
 #include "host/unexpected.h"
 
 namespace qz::host {
@@ -22,26 +23,36 @@ Writable outDataWritable() {
           {offsetof(PF_OutData, out_flags2), offsetof(PF_OutData, out_flags2) + 4}};
 }
 
-// Runs one command. Watches set up by the caller before it are checked with the
-// common ones after it.
-PF_Err callEntry(EffectInstance::Impl& impl, PF_EntryPointFunc entry, PF_Cmd cmd, PF_ParamDef** params,
-                 PF_LayerDef* output, void* extra) {
-  impl.fillInData();
-  if (impl.boundaryChecks) {
-    impl.inBlock.rearm(), impl.outBlock.rearm();
-    impl.watch.watchGuarded("PF_InData", impl.inBlock);
-    impl.watch.watchGuarded("PF_OutData", impl.outBlock, outDataWritable());
-    impl.watch.watchGuarded("PF_UtilCallbacks", impl.utils);
-    impl.watch.watchGuarded("SPBasicSuite", impl.basic);
+// Runs one command of a call. Watches set up by the caller before it are
+// checked with the common ones after it.
+PF_Err callEntry(CallState& call, PF_EntryPointFunc entry, PF_Cmd cmd, PF_ParamDef** params, PF_LayerDef* output,
+                 void* extra) {
+  call.fillInData();
+  if (call.boundaryChecks) {
+    call.inBlock.rearm(), call.outBlock.rearm();
+    call.watch.watchGuarded("PF_InData", call.inBlock);
+    call.watch.watchGuarded("PF_OutData", call.outBlock, outDataWritable());
+    call.watch.watchGuarded("PF_UtilCallbacks", call.utils);
+    call.watch.watchGuarded("SPBasicSuite", call.basic);
   }
   PF_Err err;
   {
-    CallScope scope(&impl);
-    err = entry(cmd, &impl.in, &impl.out, params, output, extra);
+    CallScope scope(&call);
+    err = entry(cmd, &call.in, &call.out, params, output, extra);
   }
-  impl.watch.check(impl.boundaryFaults);
-  impl.watch.clear();
+  call.watch.check(call.boundaryFaults);
+  call.watch.clear();
   return err;
+}
+
+// A command other than a render, as a call of its own.
+PF_Err command(EffectInstance::Impl& impl, PF_EntryPointFunc entry, PF_Cmd cmd) {
+  CallState call(impl);
+  return callEntry(call, entry, cmd, nullptr, nullptr, nullptr);
+}
+
+std::string messageOf(const PF_OutData& out) {
+  return {out.return_msg, strnlen(out.return_msg, sizeof out.return_msg)};
 }
 
 }  // namespace
@@ -49,7 +60,65 @@ PF_Err callEntry(EffectInstance::Impl& impl, PF_EntryPointFunc entry, PF_Cmd cmd
 bool boundaryChecksByDefault() { return gBoundaryChecks; }
 void setBoundaryChecksByDefault(bool on) { gBoundaryChecks = on; }
 
-void EffectInstance::Impl::fillInData() {
+void EffectInstance::Impl::poisonOutData() {
+  // Fields an effect never reads nor writes; the out data is the plug-in's to
+  // keep between commands, so this is done once, not before every command.
+  out.start_sampL = out.dur_sampL = unusedLong();
+  out.dest_snd.dataP = unusedPointer();
+}
+
+CallState::CallState(EffectInstance::Impl& owner, Kind k, const ParamValues* values)
+    : instance(owner),
+      kind(k),
+      params(values ? *values : owner.params),
+      outBlock(k == Kind::Render ? renderOut : owner.outBlock),
+      boundaryChecks(owner.boundaryChecks) {
+  installCallbacks(*this);
+  in.version = owner.version;
+  const std::lock_guard hold(owner.lock);
+  log.setDetailed(owner.log.detailed());
+  log.setTimed(owner.log.timed());
+  if (kind == Kind::Render) renderOut.value = owner.out;
+}
+
+CallState::~CallState() { end(); }
+
+Leaks CallState::leaks() const {
+  Leaks l;
+  l.handles = static_cast<int>(handles.size());
+  for (const auto& [handle, block] : handles)
+    if (block->locks > 0) ++l.lockedHandles;
+  l.worlds = static_cast<int>(scratch.size());
+  for (const auto& [key, n] : suitesHeld) l.suites += n;
+  l.layers = layersOut;
+  return l;
+}
+
+void CallState::end() {
+  if (ended_) return;
+  ended_ = true;
+  const Leaks left = leaks();
+  // Nothing the plug-in left can be reached once its call is over.
+  handles.clear();
+  worlds.clear();
+  lastWorld = {nullptr, nullptr};
+  scratch.clear();
+  const std::lock_guard hold(instance.lock);
+  instance.log.merge(log);
+  instance.boundaryFaults.insert(instance.boundaryFaults.end(), boundaryFaults.begin(), boundaryFaults.end());
+  Leaks& leaked = instance.leaked;
+  leaked.handles += left.handles;
+  leaked.lockedHandles += left.lockedHandles;
+  leaked.worlds += left.worlds;
+  leaked.suites += left.suites;
+  if (layerRequested) instance.lastLayerRequest = lastLayerRequest;
+  if (kind == Kind::Render) {
+    leaked.layers = left.layers;
+    instance.out = renderOut.value;
+  }
+}
+
+void CallState::fillInData() {
   void* const unusedPointer = this->unusedPointer();
   const A_long unusedLong = this->unusedLong();
   for (void*& p : in.inter.reserved_str) p = unusedPointer;
@@ -58,7 +127,7 @@ void EffectInstance::Impl::fillInData() {
   in.quality = PF_Quality_HI;
   in.serial_num = unusedLong;
   in.appl_id = unusedLong;
-  in.num_params = static_cast<A_long>(params.size());
+  in.num_params = static_cast<A_long>(params.count());
   in.reserved = unusedLong;
   in.what_cpu = unusedLong;
   in.what_fpu = unusedLong;
@@ -86,14 +155,7 @@ void EffectInstance::Impl::fillInData() {
   utils.value.ansi.ansi_procs[0] = unusedLong;
 }
 
-void EffectInstance::Impl::poisonOutData() {
-  // Fields an effect never reads nor writes; the out data is the plug-in's to
-  // keep between commands, so this is done once, not before every command.
-  out.start_sampL = out.dur_sampL = unusedLong();
-  out.dest_snd.dataP = unusedPointer();
-}
-
-PF_EffectWorld EffectInstance::Impl::describeWorld(const PF_EffectWorld& w) const {
+PF_EffectWorld CallState::describeWorld(const PF_EffectWorld& w) const {
   PF_EffectWorld d = w;
   d.pix_aspect_ratio = {1, 1};
   d.origin_x = d.origin_y = 0;
@@ -103,8 +165,7 @@ PF_EffectWorld EffectInstance::Impl::describeWorld(const PF_EffectWorld& w) cons
   return d;
 }
 
-void EffectInstance::Impl::watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth,
-                                       bool readOnly) {
+void CallState::watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly) {
   if (!boundaryChecks || !w.data) return;
   const auto rowBytes = static_cast<std::size_t>(w.rowbytes);
   const std::size_t pixels = static_cast<std::size_t>(w.width) * pixelSize(depth);
@@ -120,13 +181,9 @@ void EffectInstance::Impl::watchPixels(const std::string& name, const PF_EffectW
 
 EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::move(plugin)), impl_(new Impl) {
   impl_->self = this;
-  installCallbacks(*impl_);
-  impl_->in.version = {13, 28};
   std::snprintf(impl_->out.name, sizeof impl_->out.name, "%s", plugin_->pipl().name.c_str());
   impl_->poisonOutData();
-  auto layer = std::make_unique<DeclaredParam>();
-  layer->def.param_type = PF_Param_LAYER;
-  impl_->params.push_back(std::move(layer));
+  ParamDeclarations::addInputLayer(impl_->params);
 }
 
 EffectInstance::~EffectInstance() = default;
@@ -153,73 +210,36 @@ void EffectInstance::setUp() {
 }
 
 PF_Err EffectInstance::about(std::string& text) {
-  const PF_Err err = callEntry(*impl_, plugin_->entry(), PF_Cmd_ABOUT, nullptr, nullptr, nullptr);
-  text.assign(impl_->out.return_msg, strnlen(impl_->out.return_msg, sizeof impl_->out.return_msg));
+  const PF_Err err = command(*impl_, plugin_->entry(), PF_Cmd_ABOUT);
+  text = messageOf(impl_->out);
   return err;
 }
 
-PF_Err EffectInstance::globalSetup() {
-  return callEntry(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP, nullptr, nullptr, nullptr);
-}
+PF_Err EffectInstance::globalSetup() { return command(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP); }
 
 PF_Err EffectInstance::paramsSetup() {
-  impl_->params.resize(1);
-  const PF_Err err = callEntry(*impl_, plugin_->entry(), PF_Cmd_PARAMS_SETUP, nullptr, nullptr, nullptr);
-  impl_->in.num_params = static_cast<A_long>(impl_->params.size());
-  return err;
+  ParamDeclarations::clear(impl_->params);
+  return command(*impl_, plugin_->entry(), PF_Cmd_PARAMS_SETUP);
 }
 
-PF_Err EffectInstance::send(PF_Cmd cmd) { return callEntry(*impl_, plugin_->entry(), cmd, nullptr, nullptr, nullptr); }
+PF_Err EffectInstance::send(PF_Cmd cmd) { return command(*impl_, plugin_->entry(), cmd); }
 
 const PF_OutData& EffectInstance::outData() const { return impl_->out; }
 PF_OutData& EffectInstance::outData() { return impl_->out; }
 
-int EffectInstance::paramCount() const { return static_cast<int>(impl_->params.size()); }
-
-const PF_ParamDef& EffectInstance::param(int index) const {
-  if (index < 0 || index >= paramCount()) throw HostError("no parameter " + std::to_string(index));
-  return impl_->params[static_cast<std::size_t>(index)]->def;
-}
-
-namespace {
-PF_ParamDef& paramOfKind(EffectInstance::Impl& impl, int index, PF_ParamType kind, const char* what) {
-  if (index < 1 || index >= static_cast<int>(impl.params.size()))
-    throw HostError("no parameter " + std::to_string(index));
-  PF_ParamDef& def = impl.params[static_cast<std::size_t>(index)]->def;
-  if (def.param_type != kind) throw HostError("parameter " + std::to_string(index) + " is not " + what);
-  return def;
-}
-}  // namespace
-
-void EffectInstance::setSlider(int index, double value) {
-  if (index >= 1 && index < paramCount() && param(index).param_type == PF_Param_SLIDER) {
-    auto& sd = paramOfKind(*impl_, index, PF_Param_SLIDER, "a slider").u.sd;
-    const double v = std::isnan(value) ? sd.dephault : std::clamp(std::round(value), double(sd.valid_min), double(sd.valid_max));
-    sd.value = static_cast<PF_ParamValue>(v);
-    return;
-  }
-  auto& fs = paramOfKind(*impl_, index, PF_Param_FLOAT_SLIDER, "a slider").u.fs_d;
-  fs.value = std::isnan(value) ? fs.dephault : std::clamp(value, double(fs.valid_min), double(fs.valid_max));
-}
-
-void EffectInstance::setCheckbox(int index, bool on) {
-  paramOfKind(*impl_, index, PF_Param_CHECKBOX, "a checkbox").u.bd.value = on ? 1 : 0;
-}
-
-void EffectInstance::setColor(int index, PF_Pixel8 colour) {
-  paramOfKind(*impl_, index, PF_Param_COLOR, "a colour").u.cd.value = colour;
-}
-
-void EffectInstance::setPopup(int index, int entry) {
-  auto& pd = paramOfKind(*impl_, index, PF_Param_POPUP, "a popup").u.pd;
-  pd.value = std::clamp(entry, 1, std::max<int>(1, pd.num_choices));
-}
+int EffectInstance::paramCount() const { return impl_->params.count(); }
+const PF_ParamDef& EffectInstance::param(int index) const { return impl_->params.param(index); }
+void EffectInstance::setSlider(int index, double value) { impl_->params.setSlider(index, value); }
+void EffectInstance::setCheckbox(int index, bool on) { impl_->params.setCheckbox(index, on); }
+void EffectInstance::setColor(int index, PF_Pixel8 colour) { impl_->params.setColor(index, colour); }
+void EffectInstance::setPopup(int index, int entry) { impl_->params.setPopup(index, entry); }
+ParamValues EffectInstance::paramValues() const { return impl_->params; }
 
 CallLog& EffectInstance::log() { return impl_->log; }
 const CallLog& EffectInstance::log() const { return impl_->log; }
 FaultPlan& EffectInstance::faults() { return impl_->faults; }
 void EffectInstance::hideSuite(const std::string& name) { impl_->hiddenSuites.push_back(name); }
-void EffectInstance::setVersion(A_short major, A_short minor) { impl_->in.version = {major, minor}; }
+void EffectInstance::setVersion(A_short major, A_short minor) { impl_->version = {major, minor}; }
 void EffectInstance::setOutputRequest(const PF_RenderRequest& request) {
   impl_->request = request;
   impl_->haveRequest = true;
@@ -238,14 +258,8 @@ const PF_RenderRequest& EffectInstance::lastLayerRequest() const { return impl_-
 const PF_PreRenderOutput& EffectInstance::lastPreRender() const { return impl_->lastPreRender; }
 
 Leaks EffectInstance::leaks() const {
-  Leaks l;
-  l.handles = static_cast<int>(impl_->handles.size());
-  for (const auto& [handle, block] : impl_->handles)
-    if (block->locks > 0) ++l.lockedHandles;
-  l.worlds = static_cast<int>(impl_->scratch.size());
-  for (const auto& [key, n] : impl_->suitesHeld) l.suites += n;
-  l.layers = impl_->layersOut;
-  return l;
+  const std::lock_guard hold(impl_->lock);
+  return impl_->leaked;
 }
 
 // ---- rendering ---------------------------------------------------------------------
@@ -259,15 +273,21 @@ void requireMatchingOutput(const Image& input, const Image& output) {
 
 A_short bitDepth(PixelDepth d) { return static_cast<A_short>(static_cast<int>(d)); }
 
+void requireOwnValues(const EffectInstance::Impl& impl, const ParamValues& values) {
+  if (!ParamDeclarations::sameKinds(values, impl.params))
+    throw HostError("the parameter values are not those of this instance's parameters");
+}
+
 // Layer callbacks of the render in progress.
 PF_Err checkoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long checkoutId, const PF_RenderRequest* req, A_long, A_long,
                      A_u_long, PF_CheckoutResult* result) {
-  auto& h = *currentInstance();
+  auto& h = *currentCall();
   Call c{Service::CheckoutLayer};
   c.index = index;
   h.log.add(c);
   if (!req || !result) return PF_Err_BAD_CALLBACK_PARAM;
   h.lastLayerRequest = *req;
+  h.layerRequested = true;
   if (h.failing(Service::CheckoutLayer)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
   if (index != 0 || checkoutId != 0) return PF_Err_INVALID_INDEX;
   std::memset(result, 0, sizeof *result);
@@ -280,7 +300,7 @@ PF_Err checkoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long checkoutId, const P
 }
 
 PF_Err checkoutLayerPixels(PF_ProgPtr, A_long checkoutId, PF_EffectWorld** pixels) {
-  auto& h = *currentInstance();
+  auto& h = *currentCall();
   Call c{Service::CheckoutLayerPixels};
   c.index = checkoutId;
   h.log.add(c);
@@ -294,7 +314,7 @@ PF_Err checkoutLayerPixels(PF_ProgPtr, A_long checkoutId, PF_EffectWorld** pixel
 }
 
 PF_Err checkinLayerPixels(PF_ProgPtr, A_long checkoutId) {
-  auto& h = *currentInstance();
+  auto& h = *currentCall();
   Call c{Service::CheckinLayerPixels};
   c.index = checkoutId;
   h.log.add(c);
@@ -304,7 +324,7 @@ PF_Err checkinLayerPixels(PF_ProgPtr, A_long checkoutId) {
 }
 
 PF_Err checkoutOutput(PF_ProgPtr, PF_EffectWorld** output) {
-  auto& h = *currentInstance();
+  auto& h = *currentCall();
   h.record(Service::CheckoutOutput);
   if (!output) return PF_Err_BAD_CALLBACK_PARAM;
   *output = nullptr;
@@ -313,20 +333,8 @@ PF_Err checkoutOutput(PF_ProgPtr, PF_EffectWorld** output) {
   return PF_Err_NONE;
 }
 
-// Forgets what one render registered, whatever the plug-in did.
-struct RenderScope {
-  EffectInstance::Impl& impl;
-  ~RenderScope() {
-    impl.forgetWorld(impl.inputWorld.data);
-    impl.forgetWorld(impl.outputWorld.data);
-    impl.inputWorld = {};
-    impl.outputWorld = {};
-    impl.layerWidth = impl.layerHeight = 0;
-  }
-};
-
 // The worlds of one render, as handed to the plug-in.
-void beginRender(EffectInstance::Impl& h, const Image& input, Image& output, PF_PixelFormat inputFormat) {
+void beginRender(CallState& h, const Image& input, Image& output, PF_PixelFormat inputFormat) {
   h.inputBlock.rearm(), h.outputBlock.rearm();
   h.inputWorld = h.describeWorld(input.world());
   h.outputWorld = h.describeWorld(output.world());
@@ -335,7 +343,7 @@ void beginRender(EffectInstance::Impl& h, const Image& input, Image& output, PF_
   h.registerWorld(h.outputWorld, output.depth(), pixelFormatOf(output.depth()));
 }
 
-void watchRenderWorlds(EffectInstance::Impl& h, PixelDepth depth) {
+void watchRenderWorlds(CallState& h, PixelDepth depth) {
   if (!h.boundaryChecks) return;
   h.watch.watchGuarded("input world", h.inputBlock);
   h.watch.watchGuarded("output world", h.outputBlock);
@@ -345,25 +353,35 @@ void watchRenderWorlds(EffectInstance::Impl& h, PixelDepth depth) {
 
 }  // namespace
 
-PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
+PF_Err EffectInstance::smartRender(const Image& input, Image& output, std::string* message) {
+  return smartRender(input, output, paramValues(), message);
+}
+
+PF_Err EffectInstance::legacyRender(const Image& input, Image& output, std::string* message) {
+  return legacyRender(input, output, paramValues(), message);
+}
+
+PF_Err EffectInstance::smartRender(const Image& input, Image& output, const ParamValues& values,
+                                   std::string* message) {
   requireMatchingOutput(input, output);
-  Impl& h = *impl_;
-  RenderScope scope{h};
-  beginRender(h, input, output, h.offeredFormat ? h.offeredFormat : pixelFormatOf(input.depth()));
-  h.layersOut = 0;
+  requireOwnValues(*impl_, values);
+  const Impl& impl = *impl_;
+  const RenderTurn turn(*plugin_);
+  CallState h(*impl_, CallState::Kind::Render, &values);
+  beginRender(h, input, output, impl.offeredFormat ? impl.offeredFormat : pixelFormatOf(input.depth()));
 
   PF_RenderRequest request{};
   request.rect = {0, 0, input.width(), input.height()};
   request.channel_mask = 0xF;
-  if (h.haveRequest) request = h.request;
+  if (impl.haveRequest) request = impl.request;
 
   Guarded<PF_PreRenderInput> preIn;
   preIn.value.output_request = request;
   preIn.value.bitdepth = bitDepth(input.depth());
   preIn.value.gpu_data = h.unusedPointer();
   Guarded<PF_PreRenderOutput> preOut;
-  preOut.value.result_rect = h.resultRect;
-  preOut.value.max_result_rect = h.maxResultRect;
+  preOut.value.result_rect = impl.resultRect;
+  preOut.value.max_result_rect = impl.maxResultRect;
   Guarded<PF_PreRenderCallbacks> preCb;
   preCb.value.checkout_layer = checkoutLayer;
   QZ_UNEXPECTED(preCb.value, GuidMixInPtr);
@@ -379,7 +397,10 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
                           {offsetof(PF_PreRenderOutput, flags), sizeof(PF_PreRenderOutput)}});
   }
   PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &preExtra.value);
-  h.lastPreRender = preOut.value;
+  {
+    const std::lock_guard hold(impl_->lock);
+    impl_->lastPreRender = preOut.value;
+  }
   auto handle = static_cast<PF_Handle>(preOut.value.pre_render_data);
   if (!err) {
     Guarded<PF_SmartRenderInput> renderIn;
@@ -401,20 +422,25 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output) {
   }
   // The host owns the pre-render data and disposes of it after the render.
   if (handle) h.handles.erase(handle);
+  if (message) *message = messageOf(h.out);
+  h.log.noteRendersAtOnce(turn.mostAtOnce());
+  h.end();
   return err;
 }
 
-PF_Err EffectInstance::legacyRender(const Image& input, Image& output) {
+PF_Err EffectInstance::legacyRender(const Image& input, Image& output, const ParamValues& values,
+                                    std::string* message) {
   requireMatchingOutput(input, output);
   if (input.depth() == PixelDepth::F32) throw HostError("the single-call render works at 8 and 16 bits only");
-  Impl& h = *impl_;
-  RenderScope scope{h};
+  requireOwnValues(*impl_, values);
+  const RenderTurn turn(*plugin_);
+  CallState h(*impl_, CallState::Kind::Render, &values);
   beginRender(h, input, output, pixelFormatOf(input.depth()));
   std::vector<std::unique_ptr<Guarded<PF_ParamDef>>> defs;
   std::vector<PF_ParamDef*> pointers;
-  for (const auto& p : h.params) {
+  for (const PF_ParamDef& p : ParamDeclarations::defs(values)) {
     defs.push_back(std::make_unique<Guarded<PF_ParamDef>>());
-    defs.back()->value = p->def;
+    defs.back()->value = p;
     pointers.push_back(&defs.back()->value);
   }
   defs[0]->value.u.ld = h.inputWorld;
@@ -423,7 +449,11 @@ PF_Err EffectInstance::legacyRender(const Image& input, Image& output) {
     h.watch.watch("parameter array", pointers.data(), pointers.size() * sizeof(PF_ParamDef*));
     watchRenderWorlds(h, input.depth());
   }
-  return callEntry(h, plugin_->entry(), PF_Cmd_RENDER, pointers.data(), &h.outputWorld, nullptr);
+  const PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_RENDER, pointers.data(), &h.outputWorld, nullptr);
+  if (message) *message = messageOf(h.out);
+  h.log.noteRendersAtOnce(turn.mostAtOnce());
+  h.end();
+  return err;
 }
 
 }  // namespace qz::host

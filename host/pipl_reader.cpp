@@ -1,5 +1,7 @@
 #include "host/pipl_reader.h"
 
+#include "frame/host_api.h"
+
 #include <string_view>
 
 namespace qz::host {
@@ -105,6 +107,13 @@ PiplInfo parsePipl(std::span<const std::uint8_t> bytes) {
   if (info.name.empty()) throw PiplError("PiPL has an empty name");
   if (info.matchName.empty()) info.matchName = info.name;
   return info;
+}
+
+bool declaresConcurrentRenders(const PiplInfo& pipl) {
+  constexpr PiplInfo::Version kFirstCounted{13, 25};
+  const PiplInfo::Version v = pipl.specVersion;
+  const bool recentEnough = v.major > kFirstCounted.major || (v.major == kFirstCounted.major && v.minor >= kFirstCounted.minor);
+  return (pipl.outFlags2 & PF_OutFlag2_SUPPORTS_THREADED_RENDERING) != 0 && recentEnough;
 }
 
 }  // namespace qz::host

@@ -36,4 +36,9 @@ struct PiplInfo {
 // and flag properties. Throws PiplError naming the fault.
 PiplInfo parsePipl(std::span<const std::uint8_t> bytes);
 
+// Whether the PiPL declares the effect safe for renders at once, in the only
+// form current compositing hosts count: the threaded-rendering flag in eGL2
+// with effect spec version 13.25 or later.
+bool declaresConcurrentRenders(const PiplInfo& pipl);
+
 }  // namespace qz::host

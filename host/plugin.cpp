@@ -1,8 +1,63 @@
 #include <algorithm>
+#include <atomic>
+#include <map>
 
-#include "host/host.h"
+#include "frame/host_api.h"
+#include "host/render_gate.h"
 
 namespace qz::host {
+
+std::shared_ptr<RenderGate> renderGateOf(PF_EntryPointFunc entry) {
+  static std::mutex lock;
+  static std::map<PF_EntryPointFunc, std::weak_ptr<RenderGate>> gates;
+  const std::lock_guard hold(lock);
+  std::weak_ptr<RenderGate>& slot = gates[entry];
+  std::shared_ptr<RenderGate> gate = slot.lock();
+  if (!gate) {
+    gate = std::make_shared<RenderGate>();
+    slot = gate;
+  }
+  return gate;
+}
+
+namespace {
+constinit std::atomic<int> gRendersUnderWay{0};
+}  // namespace
+
+int rendersUnderWay() { return gRendersUnderWay.load(std::memory_order_relaxed); }
+
+RenderTurn::RenderTurn(const Plugin& plugin) : gate_(*plugin.gate_) {
+  if (!plugin.concurrent_) turn_ = std::unique_lock(gate_.turn);
+  const std::lock_guard hold(gate_.lock);
+  gate_.under.push_back(this);
+  gRendersUnderWay.fetch_add(1, std::memory_order_relaxed);
+  const int now = static_cast<int>(gate_.under.size());
+  for (RenderTurn* t : gate_.under) t->most_ = std::max(t->most_, now);
+  gate_.most = std::max(gate_.most, now);
+}
+
+RenderTurn::~RenderTurn() {
+  {
+    const std::lock_guard hold(gate_.lock);
+    gate_.under.erase(std::find(gate_.under.begin(), gate_.under.end(), this));
+  }
+  gRendersUnderWay.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int RenderTurn::mostAtOnce() const {
+  const std::lock_guard hold(gate_.lock);
+  return most_;
+}
+
+int Plugin::rendersInFlight() const {
+  const std::lock_guard hold(gate_->lock);
+  return static_cast<int>(gate_->under.size());
+}
+
+int Plugin::mostRendersAtOnce() const {
+  const std::lock_guard hold(gate_->lock);
+  return gate_->most;
+}
 
 std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   std::shared_ptr<Plugin> p(new Plugin);
@@ -17,6 +72,8 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   p->library_ = openLibrary(file);
   p->entry_ = reinterpret_cast<PF_EntryPointFunc>(p->library_->symbol(p->pipl_.entryPoint));
   if (!p->entry_) throw LoadError(file.string() + ": no export named '" + p->pipl_.entryPoint + "'");
+  p->concurrent_ = declaresConcurrentRenders(p->pipl_);
+  p->gate_ = renderGateOf(p->entry_);
   return p;
 }
 

@@ -7,7 +7,11 @@ linked in statically). With --version, every file also carries a VERSIONINFO
 naming the product and giving that version as its file and product version.
 With --objdump, no plug-in moves 32- or 64-byte vectors to or from the stack
 with aligned instructions (the Windows stack is aligned to 16 bytes only).
-Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
+With --threaded-rendering 1 (the default) every plug-in declares threaded
+rendering (effect spec version 13.25, eGL2 0x08001449), with 0 the form of
+hosts before multi-frame rendering (13.20, 0x00001449).
+Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--threaded-rendering 0|1] [--program PROGRAM.exe]...
+                   PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
 import subprocess
@@ -167,6 +171,14 @@ def main(args):
     if len(args) >= 2 and args[0] == "--version":
         version = args[1]
         args = args[2:]
+    threaded = True
+    if len(args) >= 2 and args[0] == "--threaded-rendering":
+        threaded = args[1] == "1"
+        args = args[2:]
+    if threaded:
+        spec, flags2 = (b"\x0d\x00\x19\x00", "13.25"), b"\x49\x14\x00\x08"
+    else:
+        spec, flags2 = (b"\x0d\x00\x14\x00", "13.20"), b"\x49\x14\x00\x00"
     while len(args) >= 2 and args[0] == "--program":
         programs.append(args[1])
         args = args[2:]
@@ -191,7 +203,8 @@ def main(args):
             assert pipl[:2] == b"\x01\x00" and len(pipl) in (294, 302, 310, 318), "PiPL size %d" % len(pipl)
             # Two 16-bit values, major first, as the host reads them.
             assert pipl_property(pipl, "ePVR") == b"\x02\x00\x00\x00", "ePVR is not version 2.0"
-            assert pipl_property(pipl, "eSVR") == b"\x0d\x00\x14\x00", "eSVR is not spec version 13.20"
+            assert pipl_property(pipl, "eSVR") == spec[0], "eSVR is not spec version " + spec[1]
+            assert pipl_property(pipl, "eGL2") == flags2, "eGL2 is not " + flags2[::-1].hex()
             if version:
                 check_version(pe, version)
             if objdump:

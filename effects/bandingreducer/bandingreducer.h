@@ -13,7 +13,6 @@
 #include "frame/depth.h"
 #include "frame/kept_memory.h"
 #include "frame/params.h"
-#include "frame/platform_threads.h"
 #include "frame/worker_pool.h"
 
 namespace qz {
@@ -88,6 +87,9 @@ struct BandingReducer {
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const BandingReducerParams* p) {
     using namespace bandingreducer;
     using Channel = typename Depth<Pixel>::Channel;
+    // Claimed before the copy, so that renders starting meanwhile are counted
+    // when the workers are fixed (for both passes).
+    WorkerShare share;
     PF_Rect area{output->extent_hint.left, output->extent_hint.top, output->extent_hint.right,
                  output->extent_hint.bottom};
     in->utils->copy(in->effect_ref, input, output, &area, &area);
@@ -110,18 +112,19 @@ struct BandingReducer {
     job.destination = protection.get(), job.destinationStride = extent.width;
     job.windowRadius = dilationRadius(*p);
     // The closing's row rings, one set per worker, had here so that a frame
-    // without them fails as a frame without the edge image does.
-    const int workers = platform::logicalProcessors();
+    // without them fails as a frame without the edge image does. Both passes
+    // run with the same workers, so the rows each has are the same.
+    const int workers = share.workers();
     const std::size_t ringChannels = closingRingChannels(job.windowRadius, extent.width);
     const std::unique_ptr<Channel[]> rings(new (std::nothrow) Channel[std::size_t(workers) * ringChannels]);
     if (!rings) return PF_Err_OUT_OF_MEMORY;
     job.mask = rings.get(), job.maskStride = workers;
-    LaunchWorkerJob(&protectionTask<Pixel>, &job);
+    LaunchWorkerJob(&protectionTask<Pixel>, &job, share);
 
     job.source = input->data, job.sourceStride = strideOf(input);
     job.destination = output->data, job.destinationStride = strideOf(output);
     job.mask = protection.get(), job.maskStride = extent.width;
-    LaunchWorkerJob(&smoothingTask<Pixel>, &job);
+    LaunchWorkerJob(&smoothingTask<Pixel>, &job, share);
     return PF_Err_NONE;
   }
 };

@@ -104,12 +104,15 @@ struct NoiseCut {
 
   template <class Pixel>
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const NoiseCutParams* p) {
+    // Claimed before the copy, so that renders starting meanwhile are counted
+    // when the launch fixes its workers.
+    WorkerShare share;
     PF_Rect area{output->extent_hint.left, output->extent_hint.top, output->extent_hint.right,
                  output->extent_hint.bottom};
     in->utils->copy(in->effect_ref, input, output, &area, &area);
     const Extent extent = processedExtent(*input, *output);
     if (extent.empty()) return PF_Err_NONE;
-    LaunchWorkers(&noisecut::task<Pixel>, in, 0, extent.height, input, output, const_cast<NoiseCutParams*>(p),
+    LaunchWorkers(share, &noisecut::task<Pixel>, in, 0, extent.height, input, output, const_cast<NoiseCutParams*>(p),
                   Depth<Pixel>::bits);
     return PF_Err_NONE;
   }

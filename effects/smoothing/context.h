@@ -25,14 +25,9 @@ struct Settings {
   double colorStretch() const { return colorPower / 100 / 5 + 1; }
 };
 
-// The curves of this depth, rewritten from the settings.
-template <class Pixel>
-CurveSet& prepareCurves(const Settings& s) {
-  CurveSet& set = curveSet<Pixel>;
-  if (!set.built) {
-    buildSine(set.sine);
-    set.built = true;
-  }
+// The curves of one render, built from its settings.
+inline CurveSet makeCurves(const Settings& s) {
+  CurveSet set;
   buildCurve(set.alpha, set.sine, s.alphaWeight / 100, s.alphaStretch());
   buildCurve(set.colour, set.sine, s.colorWeight / 100, s.colorStretch());
   return set;

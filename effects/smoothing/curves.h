@@ -1,5 +1,6 @@
-// The ramp weights: a quarter sine built once per depth and two eased curves
-// rebuilt from the sliders on every render. An entry g weighs g / 1024.
+// The ramp weights: a quarter sine built once for the process and two eased
+// curves built from the sliders by every render for itself. An entry g weighs
+// g / 1024.
 #pragma once
 
 #include <array>
@@ -27,17 +28,24 @@ inline void buildCurve(Curve& curve, const Curve& sine, double w, double p) {
   }
 }
 
-// One set per pixel depth, for the life of the process. The host never
-// overlaps two renders of this plug-in, so a render may rewrite the curves of
-// its depth while it uses them.
+// The sine depends on nothing, so every depth and every render shares one,
+// built by the first render that needs it; the language makes the others wait
+// for it and see it whole.
+inline const Curve& sineTable() {
+  static const Curve sine = [] {
+    Curve s{};
+    buildSine(s);
+    return s;
+  }();
+  return sine;
+}
+
+// The curves of one render, its own: renders may run at once with different
+// settings, and none may see another's.
 struct CurveSet {
-  Curve sine{};
+  const Curve& sine = sineTable();
   Curve alpha{};
   Curve colour{};
-  bool built = false;
 };
-
-template <class Pixel>
-inline CurveSet curveSet{};
 
 }  // namespace qz::smoothing

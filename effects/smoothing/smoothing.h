@@ -56,7 +56,7 @@ struct Smoothing {
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const SmoothingParams* p) {
     using namespace smoothing;
     const Settings settings = Settings::from(*p);
-    const CurveSet& curves = prepareCurves<Pixel>(settings);
+    const CurveSet curves = makeCurves(settings);
 
     PF_Rect area = output->extent_hint;
     // Without the copy the output would hold stale pixels wherever the pass

@@ -99,6 +99,59 @@ TEST_F(Sequence, OneOrTwoJobsWriteTheFilesOfSingleRenders) {
   EXPECT_EQ(err.str(), "");
 }
 
+// Four frames at once through one instance of each effect of a chain: the
+// files are those of one frame at a time. (BandingReducer's dither is left
+// out: it differs from render to render by design.)
+TEST_F(Sequence, FourJobsWriteTheFilesOfOneJobThroughAChain) {
+  for (int f = 1; f <= 8; ++f) writePicture(framePicture(f, 61, 43), file("in." + std::to_string(1000 + f) + ".png"));
+  RenderArgs a;
+  a.chain = {{false, "Smoothing", {}}, {false, "NoiseCut", {}}, {false, "Keying", kKeying},
+             {false, "Gradation", {}}, {false, "Blur", {"1=3"}}};
+  a.input = file("in.####.png");
+  for (const int depth : {8, 16}) {
+    SCOPED_TRACE(depth);
+    a.depth = depth;
+    a.output = file("one.####.png"), a.jobs = 1;
+    const FrameOutcome one = run(a);
+    a.output = file("four.####.png"), a.jobs = 4;
+    const FrameOutcome four = run(a);
+    EXPECT_EQ(one.written, 8);
+    EXPECT_EQ(four.written, 8);
+    EXPECT_EQ(one.rendersAtOnce, 1);
+    for (int f = 1001; f <= 1008; ++f) {
+      const std::string n = std::to_string(f);
+      EXPECT_EQ(readText(file("four." + n + ".png")), readText(file("one." + n + ".png"))) << f;
+    }
+  }
+}
+
+// Frames render at once through a plug-in that declares threaded rendering
+// (the threaded probe waits in each render for another to join it), and one
+// at a time through one that does not (the serial probe fails a render that
+// overlaps another); the files are those of one job either way (both probes
+// write the same).
+TEST_F(Sequence, RendersOverlapWhereThePluginDeclaresThreadedRendering) {
+  const qz::clitest::ScopedEnv plugins("QZ_PLUGIN_PATH", QZ_TEST_PLUGIN_DIR);
+  for (int f = 1; f <= 8; ++f) writePicture(framePicture(f, 64, 8), file("in." + std::to_string(1000 + f) + ".png"));
+  const auto render = [&](const char* effect, int jobs, const std::string& out) {
+    RenderArgs a;
+    a.chain = {{false, effect, {}}};
+    a.input = file("in.####.png"), a.output = file(out + ".####.png"), a.jobs = jobs;
+    const FrameOutcome o = run(a);
+    EXPECT_EQ(o.written, 8) << effect << " " << jobs;
+    EXPECT_EQ(o.failed, 0) << effect << " " << jobs;
+    return o;
+  };
+  EXPECT_EQ(render("Probe", 1, "one").rendersAtOnce, 1);
+  EXPECT_EQ(render("Probe", 4, "serial").rendersAtOnce, 1);
+  EXPECT_GE(render("ProbeThreaded", 4, "threaded").rendersAtOnce, 2);
+  for (int f = 1001; f <= 1008; ++f) {
+    const std::string n = "." + std::to_string(f) + ".png";
+    EXPECT_EQ(readText(file("serial" + n)), readText(file("one" + n))) << f;
+    EXPECT_EQ(readText(file("threaded" + n)), readText(file("one" + n))) << f;
+  }
+}
+
 TEST_F(Sequence, FramesComeFromTheListOrFromTheDisk) {
   writeFrames("in", {1, 2, 3, 5});
   writePicture(framePicture(9), file("in.00010.png"));  // not a name in.####.png writes

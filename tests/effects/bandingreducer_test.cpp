@@ -441,6 +441,32 @@ TEST(BandingReducer, XorShiftFollowsThePublishedSequence) {
   EXPECT_EQ(g.next(), 2500872618u);
 }
 
+// Workers of renders at once take their seeds from the one state of their
+// depth: the seeds of all of them together are the sequence's next numbers,
+// each once, as if they had been drawn one after another (a state torn by
+// two threads would repeat or skip numbers, or leave the sequence).
+TEST(BandingReducer, SeedsDrawnAtOnceAreTheSequenceInSomeOrder) {
+  using Shared = bandingreducer::SharedGenerator<16>;
+  constexpr int kThreads = 8, kEach = 2000;
+  bandingreducer::XorShift128 expected = Shared::state;  // wherever earlier tests left it
+  std::vector<std::vector<std::uint32_t>> drawn(kThreads);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kEach; ++i) drawn[t].push_back(Shared::drawSeed());
+    });
+  for (auto& t : threads) t.join();
+  std::multiset<std::uint32_t> got, want;
+  for (const auto& d : drawn) got.insert(d.begin(), d.end());
+  for (int i = 0; i < kThreads * kEach; ++i) want.insert(expected.next());
+  EXPECT_TRUE(got == want);
+  const bandingreducer::XorShift128 now = Shared::state;
+  EXPECT_TRUE(now.x == expected.x && now.y == expected.y && now.z == expected.z && now.w == expected.w);
+}
+
 TEST(BandingReducer, TheDitherRunsOnFromRenderToRender) {
   const Image in = flatImage<PF_Pixel8>(20, 20, 100);
   auto effect = bandingReducer({2.5, 0, 1, 10.0});
@@ -484,7 +510,7 @@ TEST(BandingReducer, ScratchThatCannotBeHadLeavesTheCopiedInput) {
     std::size_t bytes;
   } cases[] = {
       {"protection map", std::size_t{W} * H},
-      {"row rings", std::size_t(qz::platform::logicalProcessors()) * 7 * 4 * W * sizeof(A_u_short)},
+      {"row rings", std::size_t(qz::platform::usableProcessors()) * 7 * 4 * W * sizeof(A_u_short)},
   };
   const Image in = bandedImage<PF_Pixel16>(W, H, 3);
   for (const auto& c : cases) {

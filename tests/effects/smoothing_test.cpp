@@ -552,7 +552,7 @@ void checkScan(const Image& in, double threshold) {
   using namespace qz::smoothing;
   Image out = in;
   const Settings s = Settings::from({threshold, 20, 20, threshold, 20, 20});
-  const CurveSet& curves = prepareCurves<Pixel>(s);
+  const CurveSet curves = makeCurves(s);
   const Context<Pixel> c(in.world(), out.world(), in.width(), in.height(), s, curves);
   const auto bound = calmBound(c);
   std::vector<int> narrow(in.width()), wide(in.width());

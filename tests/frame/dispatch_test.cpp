@@ -27,7 +27,7 @@ TEST(Dispatch, GlobalSetupWritesVersionAndFlagsOnly) {
   PF_OutData want = out;
   want.my_version = 0x00180001;
   want.out_flags = 0x02000640;
-  want.out_flags2 = 0x00001449;
+  want.out_flags2 = QZ_EFFECTS_THREADED_RENDERING ? 0x08001449 : 0x00001449;
   ASSERT_EQ(effect.globalSetup(), PF_Err_NONE);
   EXPECT_EQ(std::memcmp(&out, &want, sizeof out), 0);
 }

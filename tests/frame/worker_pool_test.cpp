@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,41 @@ TEST_F(WorkerPool, EveryWorkerGetsTheSevenValuesUnchanged) {
                                            reinterpret_cast<std::intptr_t>(&f), 32};
   EXPECT_EQ(seen[0], want);
   EXPECT_EQ(seen[1], want);
+}
+
+// Renders at once share the processors: a launch while others are under way
+// (each held here as the share it would hold) gets max(1, ceil(P / launches in
+// flight)) workers, and all of them again once it is alone.
+TEST_F(WorkerPool, LaunchesUnderWayAtOnceShareTheProcessors) {
+  useProcessors(8);
+  struct Case {
+    int others, workers;
+  };
+  for (const Case c : {Case{0, 8}, Case{1, 4}, Case{2, 3}, Case{3, 2}, Case{6, 2}, Case{7, 1}, Case{20, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.others << " other launches");
+    std::vector<std::unique_ptr<WorkerShare>> others;
+    for (int i = 0; i < c.others; ++i) others.push_back(std::make_unique<WorkerShare>());
+    const Trace equal = launchEqual(16, c.workers);
+    const Trace proportional = launchProportional(16, c.workers);
+    for (int i = 0; i < c.workers; ++i) {
+      EXPECT_EQ(equal.counts[i], c.workers);
+      EXPECT_EQ(proportional.counts[i], c.workers);
+    }
+    for (int y = 0; y < 16; ++y) {
+      EXPECT_EQ(equal.rowHits[y], 1);
+      EXPECT_EQ(proportional.rowHits[y], 1);
+    }
+  }
+  EXPECT_EQ(WorkerShare().workers(), 8);
+  // A share counts the launches under way when it is first asked, and keeps
+  // its count after: a render takes its share as it starts and launches later.
+  WorkerShare early;
+  {
+    WorkerShare later;
+    EXPECT_EQ(early.workers(), 4);
+    EXPECT_EQ(later.workers(), 4);
+  }
+  EXPECT_EQ(early.workers(), 4);
 }
 
 TEST_F(WorkerPool, AThreadThatCannotStartHasItsBandRunHere) {

@@ -57,7 +57,8 @@ TEST(HostBoundary, AWriteOutsideTheWritableFieldsIsNamed) {
 
 TEST(HostBoundary, GuardsAndPixelsOfARenderAreWatched) {
   auto effect = qz::test::openEffect("Scroll");
-  auto* impl = qz::host::hostState(*effect);
+  qz::host::CallState call(*qz::host::hostState(*effect));
+  auto* impl = &call;
   const Image input = qz::test::patternImage(5, 3, PixelDepth::U8);
   Image output(5, 3, PixelDepth::U8);
   impl->inputWorld = input.world();
@@ -83,7 +84,8 @@ TEST(HostBoundary, UnusedFieldsArePoisonedOnlyWhenChecking) {
   for (bool checks : {true, false}) {
     auto effect = qz::test::openEffect("Keying");
     effect->setBoundaryChecks(checks);
-    auto* impl = qz::host::hostState(*effect);
+    qz::host::CallState call(*qz::host::hostState(*effect));
+    auto* impl = &call;
     impl->fillInData();
     void* const unused = checks ? qz::host::kPoisonPointer : nullptr;
     EXPECT_EQ(impl->in.inter.reserved[9], unused);
@@ -107,10 +109,10 @@ TEST(HostBoundary, UnusedFieldsArePoisonedOnlyWhenChecking) {
 
 TEST(HostBoundary, EntriesNoPluginShouldCallAreLoggedAndFail) {
   auto effect = qz::test::openEffect("Blur");
-  auto* impl = qz::host::hostState(*effect);
+  qz::host::CallState call(*qz::host::hostState(*effect));
+  auto* impl = &call;
   const PF_ProgPtr ref = reinterpret_cast<PF_ProgPtr>(impl);
   qz::host::CallScope scope(impl);
-  effect->log().clear();
   PF_UtilCallbacks& u = impl->utils.value;
   EXPECT_EQ(u.fill(ref, nullptr, nullptr, nullptr), PF_Err_INTERNAL_STRUCT_DAMAGED);
   EXPECT_EQ(u.ansi.atan(1.0), 0.0);
@@ -122,7 +124,7 @@ TEST(HostBoundary, EntriesNoPluginShouldCallAreLoggedAndFail) {
   EXPECT_EQ(worlds->AEGP_GetType(nullptr, nullptr), PF_Err_INTERNAL_STRUCT_DAMAGED);
   impl->basic.value.ReleaseSuite(kAEGPWorldSuite, kAEGPWorldSuiteVersion2);
   std::vector<std::string> seen;
-  for (const auto& c : effect->log().of(qz::host::Service::Unexpected)) seen.push_back(c.what);
+  for (const auto& c : impl->log.of(qz::host::Service::Unexpected)) seen.push_back(c.what);
   EXPECT_EQ(seen, (std::vector<std::string>{"unexpected call of fill", "unexpected call of atan",
                                             "unexpected call of app", "unexpected call of progress",
                                             "unexpected call of AEGP_GetType"}));

@@ -15,8 +15,14 @@ class HostServices : public ::testing::Test {
  protected:
   void SetUp() override {
     effect = qz::test::openEffect("Scroll");
-    impl = hostState(*effect);
+    // The state of a command, as though one were running.
+    call = std::make_unique<CallState>(*hostState(*effect));
+    impl = call.get();
     scope = std::make_unique<CallScope>(impl);
+  }
+  void TearDown() override {
+    scope.reset();
+    call.reset();
   }
   template <class Suite>
   const Suite& suite(const char* name, A_long version) {
@@ -27,7 +33,8 @@ class HostServices : public ::testing::Test {
   // The effect reference the host hands out: its own state.
   PF_ProgPtr ref() const { return reinterpret_cast<PF_ProgPtr>(impl); }
   std::unique_ptr<EffectInstance> effect;
-  EffectInstance::Impl* impl = nullptr;
+  std::unique_ptr<CallState> call;
+  CallState* impl = nullptr;
   std::unique_ptr<CallScope> scope;
 };
 
@@ -100,8 +107,8 @@ TEST(Parameters, ValuesAreClampedToTheValidRange) {
 
 TEST(Parameters, DefaultVersionIs13_28) {
   auto e = qz::test::openEffect("Scroll");
-  EXPECT_EQ(hostState(*e)->in.version.major, 13);
-  EXPECT_EQ(hostState(*e)->in.version.minor, 28);
+  EXPECT_EQ(hostState(*e)->version.major, 13);
+  EXPECT_EQ(hostState(*e)->version.minor, 28);
 }
 
 TEST_F(HostServices, ColourParametersHaveTheirFloatFormAsCOver255) {
@@ -170,7 +177,7 @@ TEST_F(HostServices, LeaksAreReportedAndClearedByRelease) {
   ASSERT_EQ(worlds.AEGP_FillOutPFEffectWorld(w, &pf), PF_Err_NONE);
   EXPECT_EQ(pf.width, 3);
   EXPECT_GT(pf.rowbytes, 3 * 8);
-  Leaks l = effect->leaks();
+  Leaks l = impl->leaks();
   EXPECT_EQ(l.handles, 1);
   EXPECT_EQ(l.lockedHandles, 1);
   EXPECT_EQ(l.worlds, 1);
@@ -180,6 +187,8 @@ TEST_F(HostServices, LeaksAreReportedAndClearedByRelease) {
   EXPECT_EQ(worlds.AEGP_Dispose(w), PF_Err_NONE);
   impl->basic.value.ReleaseSuite(kPFHandleSuite, 2);
   impl->basic.value.ReleaseSuite(kAEGPWorldSuite, 2);
+  EXPECT_FALSE(impl->leaks().any()) << impl->leaks().describe();
+  impl->end();
   EXPECT_FALSE(effect->leaks().any()) << effect->leaks().describe();
 }
 
@@ -194,7 +203,7 @@ TEST_F(HostServices, FaultPlanFailsExactlyTheKthUse) {
   worlds.AEGP_Dispose(a);
   worlds.AEGP_Dispose(c);
   impl->basic.value.ReleaseSuite(kAEGPWorldSuite, 2);
-  EXPECT_EQ(effect->log().count(Service::AegpNew), 3);
+  EXPECT_EQ(impl->log.count(Service::AegpNew), 3);
 }
 
 TEST_F(HostServices, UnknownSuitesAndVersionsAreRefused) {
@@ -202,7 +211,7 @@ TEST_F(HostServices, UnknownSuitesAndVersionsAreRefused) {
   EXPECT_NE(impl->basic.value.AcquireSuite("No Such Suite", 1, &s), 0);
   EXPECT_EQ(s, nullptr);
   EXPECT_NE(impl->basic.value.AcquireSuite(kPFHandleSuite, 1, &s), 0);
-  EXPECT_FALSE(effect->leaks().any());
+  EXPECT_FALSE(impl->leaks().any());
 }
 
 TEST(Loading, FindsEveryBuiltPluginSortedAndNamesThem) {

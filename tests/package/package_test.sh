@@ -59,7 +59,10 @@ diff <(cd zip && find . -type f ! -path ./SHA256SUMS.txt -printf '%P\n' | sort) 
 diff <(ls "zip/Plug-ins/QZ Effects") <(cd "$win64/plugins" && ls -- *.aex) || fail "not the build's plug-ins"
 [ -s zip/INSTALL.txt ] && [ -s zip/LICENSE.txt ] || fail "INSTALL.txt or LICENSE.txt missing"
 grep -q -- "-+-QZ Effects-+-" zip/INSTALL.txt || fail "the install note does not name the effects' category"
-pe_args=(--version "$version" --program zip/qzfx.exe)
+# The form the plug-ins were built to declare (QZ_THREADED_RENDERING, on unless set off).
+threaded=1
+grep -qiE '^QZ_THREADED_RENDERING:BOOL=(OFF|0|FALSE|NO)$' "$win64/CMakeCache.txt" && threaded=0
+pe_args=(--version "$version" --threaded-rendering "$threaded" --program zip/qzfx.exe)
 for aex in "zip/Plug-ins/QZ Effects"/*.aex; do
   name=$(basename "$aex" .aex)
   pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)")

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "frame/params.h"
+#include "frame/pipl.h"
 #include "frame/suites.h"
 
 namespace qz {
@@ -32,8 +33,11 @@ struct ProbeParams {
 
 inline constexpr auto kProbeModes = sjis("通常|乗算|スクリーン");
 
+// Built twice: QZ_Probe as a plug-in for hosts before multi-frame rendering
+// (its renders must never overlap), QZ_ProbeThreaded declaring threaded
+// rendering (its renders wait a while for another to overlap them).
 struct Probe {
-  static constexpr std::string_view name = "QZ_Probe_01_";
+  static constexpr std::string_view name = QZ_THREADED_RENDERING ? "QZ_ProbeThreaded_01_" : "QZ_Probe_01_";
   using Params = ProbeParams;
 
   static void describe(ParamTable<ProbeParams>& t) {
@@ -50,17 +54,32 @@ struct Probe {
         .colour(makeName(sjis("slot")), {0, 1, 254, 0}, colourField(&P::s8, &P::s16, &P::sf, 1));
   }
 
-  // Renders in progress; a host must never call one loaded plug-in's render
+  // Renders in progress. The serial probe's host must never call its render
   // twice at once, so a second one fails (after a short wait that lets an
-  // overlap happen where a host allows it).
-  static inline std::atomic<int> rendering{0};
+  // overlap happen where a host allows it). A threaded probe's render waits
+  // (two seconds at most) until another render has been under way with it,
+  // so a host that overlaps renders is seen doing it.
+  // Renders under way (low half) and renders ever begun (high half), in one
+  // word so that a render learns both at once.
+  static inline std::atomic<std::uint64_t> renders{0};
+  static constexpr std::uint64_t kBegun = std::uint64_t{1} << 32;
+
+  static bool takeTurn() {
+    const std::uint64_t before = renders.fetch_add(kBegun + 1);
+    const bool overlapped = (before & 0xFFFFFFFFu) != 0;
+    if constexpr (QZ_THREADED_RENDERING) {
+      for (int i = 0; i < 2000 && !overlapped && renders.load() / kBegun == before / kBegun + 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    renders.fetch_sub(1);
+    return QZ_THREADED_RENDERING || !overlapped;
+  }
 
   template <class Pixel>
   static PF_Err render(PF_InData* in, PF_EffectWorld*, PF_EffectWorld* output, const ProbeParams* p) {
-    const bool overlapped = rendering.fetch_add(1) != 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    rendering.fetch_sub(1);
-    if (overlapped) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    if (!takeTurn()) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     SuiteHandler suites(in->pica_basicP);
     suites.get<PF_Sampling8Suite1>(kPFSampling8Suite, kPFSamplingSuiteVersion1);
     ProbeParams copy = *p;
