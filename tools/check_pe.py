@@ -7,7 +7,10 @@ linked in statically). With --version, every file also carries a VERSIONINFO
 naming the product and giving that version as its file and product version.
 With --objdump, no plug-in moves 32- or 64-byte vectors to or from the stack
 with aligned instructions (the Windows stack is aligned to 16 bytes only).
-Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--program PROGRAM.exe]... PLUGIN.aex GENERATED.rc [...pairs]"""
+An OpenFX binary (--ofx) is checked as a plug-in is, except that it exports
+OfxGetNumberOfPlugins and OfxGetPlugin and nothing else, and has no PiPL.
+Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--program PROGRAM.exe]... [--ofx BUNDLE.ofx]...
+                   PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
 import subprocess
@@ -170,6 +173,10 @@ def main(args):
     while len(args) >= 2 and args[0] == "--program":
         programs.append(args[1])
         args = args[2:]
+    bundles = []
+    while len(args) >= 2 and args[0] == "--ofx":
+        bundles.append(args[1])
+        args = args[2:]
     for program in programs:
         try:
             pe = PE(program)
@@ -180,6 +187,21 @@ def main(args):
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1
             print("FAIL %s: %s" % (program, e))
+    for binary in bundles:
+        try:
+            pe = PE(binary)
+            check_common(pe)
+            nfunc, names = pe.exports()
+            assert nfunc == 2 and sorted(names) == ["OfxGetNumberOfPlugins", "OfxGetPlugin"], \
+                "exports are %r (%d functions)" % (names, nfunc)
+            if version:
+                check_version(pe, version)
+            if objdump:
+                check_vector_spills(binary, objdump)
+            print("ok   %s" % binary)
+        except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
+            failures += 1
+            print("FAIL %s: %s" % (binary, e))
     for plugin, rc in zip(args[::2], args[1::2]):
         try:
             pe = PE(plugin)
@@ -200,7 +222,7 @@ def main(args):
         except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
             failures += 1
             print("FAIL %s: %s" % (plugin, e))
-    print("%d passed, %d failed" % (len(programs) + len(args) // 2 - failures, failures))
+    print("%d passed, %d failed" % (len(programs) + len(bundles) + len(args) // 2 - failures, failures))
     return 1 if failures or not args else 0
 
 

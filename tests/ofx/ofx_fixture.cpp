@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,7 +15,11 @@
 namespace qz::ofxtest {
 
 const LoadedBundle& bundle() {
-  static const LoadedBundle b(QZ_OFX_BUNDLE_DIR);
+  // QZ_OFX_BUNDLE names another bundle, such as a package's, to test instead.
+  static const LoadedBundle b([] {
+    const char* other = std::getenv("QZ_OFX_BUNDLE");
+    return std::filesystem::path(other && *other ? other : QZ_OFX_BUNDLE_DIR);
+  }());
   return b;
 }
 

@@ -13,7 +13,7 @@
 
 namespace qz::ofxtest {
 
-// The bundle the build made, loaded once per test program.
+// The bundle the build made (or the one QZ_OFX_BUNDLE names), loaded once per test program.
 const LoadedBundle& bundle();
 // The bundle's plug-in of an effect ("Keying"), by its identifier; -1 if none.
 int pluginIndex(const std::string& effect);
