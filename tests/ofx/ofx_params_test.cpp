@@ -13,6 +13,20 @@ using qz::ParamEntry;
 
 class Declarations : public ::testing::TestWithParam<const char*> {};
 
+// A slider's limits, slider range and default, as the table gives them.
+template <class T>
+void expectRanges(const PropertySet& q, const ParamEntry& e) {
+  auto at = [&](const char* name) {
+    if constexpr (std::is_same_v<T, int>) return q.intAt(name);
+    else return q.doubleAt(name);
+  };
+  EXPECT_EQ(at("OfxParamPropMin"), static_cast<T>(e.valid.min));
+  EXPECT_EQ(at("OfxParamPropMax"), static_cast<T>(e.valid.max));
+  EXPECT_EQ(at("OfxParamPropDisplayMin"), static_cast<T>(e.slider.min));
+  EXPECT_EQ(at("OfxParamPropDisplayMax"), static_cast<T>(e.slider.max));
+  EXPECT_EQ(at("OfxParamPropDefault"), static_cast<T>(e.dflt));
+}
+
 TEST(Bundle, ListsTheTwelveEffectsAsImageEffectPlugins) {
   ASSERT_EQ(bundle().count(), 12);
   std::set<std::string> ids;
@@ -98,19 +112,11 @@ TEST_P(Declarations, ParametersFollowTheTable) {
     switch (e.kind) {
       case PF_Param_SLIDER:
         EXPECT_EQ(p.type, "OfxParamTypeInteger");
-        EXPECT_EQ(q.intAt("OfxParamPropMin"), e.valid.min);
-        EXPECT_EQ(q.intAt("OfxParamPropMax"), e.valid.max);
-        EXPECT_EQ(q.intAt("OfxParamPropDisplayMin"), e.slider.min);
-        EXPECT_EQ(q.intAt("OfxParamPropDisplayMax"), e.slider.max);
-        EXPECT_EQ(q.intAt("OfxParamPropDefault"), e.dflt);
+        expectRanges<int>(q, e);
         break;
       case PF_Param_FLOAT_SLIDER:
         EXPECT_EQ(p.type, "OfxParamTypeDouble");
-        EXPECT_EQ(q.doubleAt("OfxParamPropMin"), e.valid.min);
-        EXPECT_EQ(q.doubleAt("OfxParamPropMax"), e.valid.max);
-        EXPECT_EQ(q.doubleAt("OfxParamPropDisplayMin"), e.slider.min);
-        EXPECT_EQ(q.doubleAt("OfxParamPropDisplayMax"), e.slider.max);
-        EXPECT_EQ(q.doubleAt("OfxParamPropDefault"), e.dflt);
+        expectRanges<double>(q, e);
         EXPECT_EQ(q.intAt("OfxParamPropDigits"), 1);
         EXPECT_EQ(q.doubleAt("OfxParamPropIncrement"), 0.1);
         break;

@@ -131,22 +131,16 @@ bool live(const std::set<const T*>& set, const T* p) {
   return set.count(p) != 0;
 }
 
-EffectObject* effectOf(OfxImageEffectHandle h) {
-  auto* e = reinterpret_cast<EffectObject*>(h);
-  return live(state().effects, static_cast<const EffectObject*>(e)) ? e : nullptr;
+// The object behind a handle, or null where it is none of the live ones.
+template <class T, class Handle>
+T* liveObject(const std::set<const T*>& set, Handle h) {
+  auto* o = reinterpret_cast<T*>(h);
+  return live(set, static_cast<const T*>(o)) ? o : nullptr;
 }
-ParamSetObject* paramSetOf(OfxParamSetHandle h) {
-  auto* p = reinterpret_cast<ParamSetObject*>(h);
-  return live(state().paramSets, static_cast<const ParamSetObject*>(p)) ? p : nullptr;
-}
-ParamObject* paramOf(OfxParamHandle h) {
-  auto* p = reinterpret_cast<ParamObject*>(h);
-  return live(state().params, static_cast<const ParamObject*>(p)) ? p : nullptr;
-}
-ClipObject* clipOf(OfxImageClipHandle h) {
-  auto* c = reinterpret_cast<ClipObject*>(h);
-  return live(state().clips, static_cast<const ClipObject*>(c)) ? c : nullptr;
-}
+EffectObject* effectOf(OfxImageEffectHandle h) { return liveObject(state().effects, h); }
+ParamSetObject* paramSetOf(OfxParamSetHandle h) { return liveObject(state().paramSets, h); }
+ParamObject* paramOf(OfxParamHandle h) { return liveObject(state().params, h); }
+ClipObject* clipOf(OfxImageClipHandle h) { return liveObject(state().clips, h); }
 
 std::optional<PropType> typeOf(const PropertySet& set, const std::string& name) {
   {
@@ -281,12 +275,15 @@ const OfxPropertySuiteV1 kPropertySuite{propSetPointer,  propSetString,  propSet
 
 // ---- image effect suite -------------------------------------------------------------
 
-OfxStatus getPropertySet(OfxImageEffectHandle h, OfxPropertySetHandle* out) {
-  EffectObject* e = effectOf(h);
-  if (!e || !out) return kOfxStatErrBadHandle;
-  *out = e->props.handle();
+// The property set of one of the host's objects, for each kind of handle.
+template <class Object, class Handle, Object* (*find)(Handle)>
+OfxStatus propertiesOf(Handle h, OfxPropertySetHandle* out) {
+  Object* o = find(h);
+  if (!o || !out) return kOfxStatErrBadHandle;
+  *out = o->props.handle();
   return kOfxStatOK;
 }
+
 OfxStatus getParamSet(OfxImageEffectHandle h, OfxParamSetHandle* out) {
   EffectObject* e = effectOf(h);
   if (!e || !out) return kOfxStatErrBadHandle;
@@ -321,13 +318,6 @@ OfxStatus clipGetHandle(OfxImageEffectHandle h, const char* name, OfxImageClipHa
   if (props) *props = c->props.handle();
   return kOfxStatOK;
 }
-OfxStatus clipGetPropertySet(OfxImageClipHandle h, OfxPropertySetHandle* out) {
-  ClipObject* c = clipOf(h);
-  if (!c || !out) return kOfxStatErrBadHandle;
-  *out = c->props.handle();
-  return kOfxStatOK;
-}
-
 OfxRectI rodOf(const TestImage& image) { return image.rod ? *image.rod : image.bounds; }
 
 thread_local TestImage* tRenderOutput = nullptr;  // the output of the render call on this thread
@@ -397,8 +387,9 @@ OfxStatus imageMemoryLock(OfxImageMemoryHandle, void**) {
   return kOfxStatErrBadHandle;
 }
 
-const OfxImageEffectSuiteV1 kImageEffectSuite{getPropertySet,   getParamSet,     clipDefine,
-                                              clipGetHandle,    clipGetPropertySet, clipGetImage,
+const OfxImageEffectSuiteV1 kImageEffectSuite{propertiesOf<EffectObject, OfxImageEffectHandle, effectOf>,
+                                              getParamSet, clipDefine, clipGetHandle,
+                                              propertiesOf<ClipObject, OfxImageClipHandle, clipOf>, clipGetImage,
                                               clipReleaseImage, clipGetRegionOfDefinition, abortRender,
                                               imageMemoryAlloc, imageMemoryOther, imageMemoryLock,
                                               imageMemoryOther};
@@ -427,20 +418,9 @@ OfxStatus paramGetHandle(OfxParamSetHandle h, const char* name, OfxParamHandle* 
   if (props) *props = p->props.handle();
   return kOfxStatOK;
 }
-OfxStatus paramSetGetPropertySet(OfxParamSetHandle h, OfxPropertySetHandle* out) {
-  ParamSetObject* set = paramSetOf(h);
-  if (!set || !out) return kOfxStatErrBadHandle;
-  *out = set->props.handle();
-  return kOfxStatOK;
-}
-OfxStatus paramGetPropertySet(OfxParamHandle h, OfxPropertySetHandle* out) {
+OfxStatus getValues(OfxParamHandle h, va_list ap) {
   ParamObject* p = paramOf(h);
-  if (!p || !out) return kOfxStatErrBadHandle;
-  *out = p->props.handle();
-  return kOfxStatOK;
-}
-
-OfxStatus getValues(ParamObject* p, va_list ap) {
+  if (!p) return kOfxStatErrBadHandle;
   const int n = valueCount(p->type);
   if (n == 0) return kOfxStatErrBadHandle;
   for (int i = 0; i < n; ++i) {
@@ -450,36 +430,29 @@ OfxStatus getValues(ParamObject* p, va_list ap) {
   }
   return kOfxStatOK;
 }
+// The values are not animated: every time gives the same.
 OfxStatus paramGetValue(OfxParamHandle h, ...) {
-  ParamObject* p = paramOf(h);
-  if (!p) return kOfxStatErrBadHandle;
   va_list ap;
   va_start(ap, h);
-  const OfxStatus s = getValues(p, ap);
+  const OfxStatus s = getValues(h, ap);
   va_end(ap);
   return s;
 }
 OfxStatus paramGetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
-  ParamObject* p = paramOf(h);
-  if (!p) return kOfxStatErrBadHandle;
   va_list ap;
   va_start(ap, time);
-  const OfxStatus s = getValues(p, ap);
+  const OfxStatus s = getValues(h, ap);
   va_end(ap);
   return s;
 }
-OfxStatus paramUnexpected(OfxParamHandle h, ...) {
+// Entries no plug-in of the bundle should call.
+OfxStatus unexpected(OfxParamHandle h) {
   refuse("an unexpected parameter call");
   return paramOf(h) ? kOfxStatErrUnsupported : kOfxStatErrBadHandle;
 }
-OfxStatus paramUnexpectedAt(OfxParamHandle h, OfxTime, ...) {
-  refuse("an unexpected parameter call");
-  return paramOf(h) ? kOfxStatErrUnsupported : kOfxStatErrBadHandle;
-}
-OfxStatus paramUnexpectedAt2(OfxParamHandle h, OfxTime, OfxTime, ...) {
-  refuse("an unexpected parameter call");
-  return paramOf(h) ? kOfxStatErrUnsupported : kOfxStatErrBadHandle;
-}
+OfxStatus paramUnexpected(OfxParamHandle h, ...) { return unexpected(h); }
+OfxStatus paramUnexpectedAt(OfxParamHandle h, OfxTime, ...) { return unexpected(h); }
+OfxStatus paramUnexpectedAt2(OfxParamHandle h, OfxTime, OfxTime, ...) { return unexpected(h); }
 OfxStatus paramGetNumKeys(OfxParamHandle h, unsigned int* n) {
   if (!paramOf(h) || !n) return kOfxStatErrBadHandle;
   *n = 0;
@@ -490,9 +463,9 @@ OfxStatus paramGetKeyIndex(OfxParamHandle, OfxTime, int, int* index) {
   if (index) *index = -1;
   return kOfxStatFailed;
 }
-OfxStatus paramDeleteKey(OfxParamHandle h, OfxTime) { return paramUnexpected(h); }
-OfxStatus paramDeleteAllKeys(OfxParamHandle h) { return paramUnexpected(h); }
-OfxStatus paramCopy(OfxParamHandle to, OfxParamHandle, OfxTime, const OfxRangeD*) { return paramUnexpected(to); }
+OfxStatus paramDeleteKey(OfxParamHandle h, OfxTime) { return unexpected(h); }
+OfxStatus paramDeleteAllKeys(OfxParamHandle h) { return unexpected(h); }
+OfxStatus paramCopy(OfxParamHandle to, OfxParamHandle, OfxTime, const OfxRangeD*) { return unexpected(to); }
 OfxStatus paramEditBegin(OfxParamSetHandle, const char*) {
   refuse("paramEditBegin called");
   return kOfxStatErrUnsupported;
@@ -502,8 +475,10 @@ OfxStatus paramEditEnd(OfxParamSetHandle) {
   return kOfxStatErrUnsupported;
 }
 
-const OfxParameterSuiteV1 kParameterSuite{paramDefine,      paramGetHandle,     paramSetGetPropertySet,
-                                          paramGetPropertySet, paramGetValue,   paramGetValueAtTime,
+const OfxParameterSuiteV1 kParameterSuite{paramDefine, paramGetHandle,
+                                          propertiesOf<ParamSetObject, OfxParamSetHandle, paramSetOf>,
+                                          propertiesOf<ParamObject, OfxParamHandle, paramOf>,
+                                          paramGetValue,    paramGetValueAtTime,
                                           paramUnexpectedAt, paramUnexpectedAt2, paramUnexpected,
                                           paramUnexpectedAt, paramGetNumKeys,   paramGetKeyTime,
                                           paramGetKeyIndex, paramDeleteKey,     paramDeleteAllKeys,
@@ -652,30 +627,33 @@ ParamObject::ParamObject(std::string t, std::string n) : type(std::move(t)), nam
   value.assign(static_cast<std::size_t>(valueCount(type)), 0.0);
 }
 
-ParamSetObject::ParamSetObject() : props("parameter set") {
+// Objects are live from their making to their end: a handle of one that is
+// gone is refused.
+template <class T>
+void enrol(std::set<const T*>& set, const T* p, bool in) {
   const std::lock_guard l(state().lock);
-  state().paramSets.insert(this);
+  if (in) set.insert(p);
+  else set.erase(p);
 }
-ParamObject* ParamSetObject::find(const std::string& name) const {
-  for (const auto& p : params)
-    if (p->name == name) return p.get();
+template <class T>
+T* byName(const std::vector<std::unique_ptr<T>>& objects, const std::string& name) {
+  for (const auto& o : objects)
+    if (o->name == name) return o.get();
   return nullptr;
 }
 
-ClipObject::ClipObject(std::string n) : name(std::move(n)), props("clip " + name) {
-  const std::lock_guard l(state().lock);
-  state().clips.insert(this);
-}
+ParamObject::~ParamObject() { enrol(state().params, this, false); }
 
-EffectObject::EffectObject(std::string w) : props(std::move(w)) {
-  const std::lock_guard l(state().lock);
-  state().effects.insert(this);
-}
-ClipObject* EffectObject::clip(const std::string& name) const {
-  for (const auto& c : clips)
-    if (c->name == name) return c.get();
-  return nullptr;
-}
+ParamSetObject::ParamSetObject() : props("parameter set") { enrol(state().paramSets, this, true); }
+ParamSetObject::~ParamSetObject() { enrol(state().paramSets, this, false); }
+ParamObject* ParamSetObject::find(const std::string& name) const { return byName(params, name); }
+
+ClipObject::ClipObject(std::string n) : name(std::move(n)), props("clip " + name) { enrol(state().clips, this, true); }
+ClipObject::~ClipObject() { enrol(state().clips, this, false); }
+
+EffectObject::EffectObject(std::string w) : props(std::move(w)) { enrol(state().effects, this, true); }
+EffectObject::~EffectObject() { enrol(state().effects, this, false); }
+ClipObject* EffectObject::clip(const std::string& name) const { return byName(clips, name); }
 
 TestImage::TestImage(int x1, int y1, int x2, int y2, std::string d, bool topDown, int padding)
     : depth(std::move(d)), bounds{x1, y1, x2, y2} {
@@ -889,23 +867,19 @@ ParamObject& TestInstance::paramAt(std::size_t nth) {
   return *effect_->params.params[nth];
 }
 
-void TestInstance::setSource(TestImage* image) {
-  ClipObject* c = effect_->clip("Source");
-  c->image = image;
-  if (image) {
-    c->props.setStrings("OfxImageEffectPropComponents", {image->components});
-    c->props.setStrings("OfxImageEffectPropPixelDepth", {image->depth});
-    c->props.setStrings("OfxImageEffectPropPreMultiplication", {image->premultiplication});
-  }
+namespace {
+// A clip connected to an image takes its format.
+void connect(ClipObject& c, TestImage* image) {
+  c.image = image;
+  if (!image) return;
+  c.props.setStrings("OfxImageEffectPropComponents", {image->components});
+  c.props.setStrings("OfxImageEffectPropPixelDepth", {image->depth});
+  c.props.setStrings("OfxImageEffectPropPreMultiplication", {image->premultiplication});
 }
-void TestInstance::setOutput(TestImage* image) {
-  ClipObject* c = effect_->clip("Output");
-  c->image = image;
-  if (image) {
-    c->props.setStrings("OfxImageEffectPropPixelDepth", {image->depth});
-    c->props.setStrings("OfxImageEffectPropPreMultiplication", {image->premultiplication});
-  }
-}
+}  // namespace
+
+void TestInstance::setSource(TestImage* image) { connect(*effect_->clip("Source"), image); }
+void TestInstance::setOutput(TestImage* image) { connect(*effect_->clip("Output"), image); }
 
 OfxStatus TestInstance::clipPreferences(PropertySet& out) {
   for (const auto& c : effect_->clips) {

@@ -60,6 +60,7 @@ class PropertySet {
 
 struct ParamObject {
   ParamObject(std::string type, std::string name);
+  ~ParamObject();
   std::string type, name;
   PropertySet props;
   std::vector<double> value;  // every kind's value as doubles (integers, booleans and choices too)
@@ -67,6 +68,7 @@ struct ParamObject {
 
 struct ParamSetObject {
   ParamSetObject();
+  ~ParamSetObject();
   PropertySet props;
   std::vector<std::unique_ptr<ParamObject>> params;  // in declaration order
   ParamObject* find(const std::string& name) const;
@@ -92,6 +94,7 @@ struct TestImage {
 
 struct ClipObject {
   explicit ClipObject(std::string name);
+  ~ClipObject();
   std::string name;
   PropertySet props;
   TestImage* image = nullptr;  // an instance's clip: what clipGetImage hands out
@@ -100,6 +103,7 @@ struct ClipObject {
 
 struct EffectObject {
   explicit EffectObject(std::string what);
+  ~EffectObject();
   PropertySet props;
   ParamSetObject params;
   std::vector<std::unique_ptr<ClipObject>> clips;
