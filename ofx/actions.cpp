@@ -1,8 +1,12 @@
 #include "ofx/actions.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+
+#include "host/blur_memory.h"
 
 #include "ofx/describe.h"
 #include "ofx/failure.h"
@@ -15,10 +19,24 @@ namespace {
 
 bool is(const char* action, const char* name) { return std::strcmp(action, name) == 0; }
 
+// Plug-ins of the bundle loaded and not yet unloaded.
+std::atomic<int> gLoaded{0};
+
 OfxStatus load(PluginSlot& slot) {
   slot.suites = slot.host ? fetchSuites(*slot.host) : Suites{};
   // Refused here, so no render ever finds a suite missing.
-  return slot.suites.complete() ? kOfxStatOK : kOfxStatErrMissingHostFeature;
+  if (!slot.suites.complete()) return kOfxStatErrMissingHostFeature;
+  if (!slot.loaded) ++gLoaded;
+  slot.loaded = true;
+  return kOfxStatOK;
+}
+
+OfxStatus unload(PluginSlot& slot) {
+  slot.suites = {};
+  // With the last plug-in gone no instance is left, and the host may unload
+  // the binary: the memory the host inside keeps for renders goes now.
+  if (std::exchange(slot.loaded, false) && --gLoaded == 0) host::blur::releaseKeptMemory();
+  return kOfxStatOK;
 }
 
 OfxStatus createInstance(const PluginSlot& slot, OfxImageEffectHandle handle) {
@@ -101,10 +119,7 @@ OfxStatus dispatchAction(PluginSlot& slot, const char* action, const void* handl
                          OfxPropertySetHandle outArgs) {
   if (!action) return kOfxStatErrBadHandle;
   if (is(action, action::kLoad)) return load(slot);
-  if (is(action, action::kUnload)) {
-    slot.suites = {};
-    return kOfxStatOK;
-  }
+  if (is(action, action::kUnload)) return unload(slot);
   if (!slot.suites.complete()) return kOfxStatErrMissingHostFeature;
   auto* effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
   if (!effect) return kOfxStatErrBadHandle;

@@ -13,6 +13,7 @@ struct PluginSlot {
   // and after the last is gone; only read while instances live.
   OfxHost* host = nullptr;
   Suites suites;
+  bool loaded = false;
 };
 
 // Answers one action. Nothing throws out of it: every failure is a status

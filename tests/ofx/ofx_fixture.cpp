@@ -16,11 +16,12 @@ namespace qz::ofxtest {
 
 const LoadedBundle& bundle() {
   // QZ_OFX_BUNDLE names another bundle, such as a package's, to test instead.
-  static const LoadedBundle b([] {
+  // Never unloaded, as a host keeps its plug-ins until it ends.
+  static const LoadedBundle* b = new LoadedBundle([] {
     const char* other = std::getenv("QZ_OFX_BUNDLE");
     return std::filesystem::path(other && *other ? other : QZ_OFX_BUNDLE_DIR);
   }());
-  return b;
+  return *b;
 }
 
 int pluginIndex(const std::string& effect) {

@@ -746,6 +746,7 @@ TestHost::TestHost(const LoadedBundle& bundle, int nth, HostOptions options) : o
 }
 
 TestHost::~TestHost() {
+  if (loaded_) unload();
   contexts_.clear();
   descriptor_.reset();
   hostProps_.reset();
@@ -759,7 +760,9 @@ OfxStatus TestHost::call(const char* action, const void* handle, PropertySet* in
 
 OfxStatus TestHost::load() {
   plugin_->setHost(&host_);
-  return call("OfxActionLoad", nullptr, nullptr, nullptr);
+  const OfxStatus s = call("OfxActionLoad", nullptr, nullptr, nullptr);
+  loaded_ = s == kOfxStatOK;
+  return s;
 }
 OfxStatus TestHost::describe() { return call("OfxActionDescribe", descriptor_->handle(), nullptr, nullptr); }
 OfxStatus TestHost::describeInContext(const std::string& context) {
@@ -775,7 +778,10 @@ OfxStatus TestHost::describeInContext(const std::string& context) {
 bool TestHost::prepare(const std::string& context) {
   return load() == kOfxStatOK && describe() == kOfxStatOK && describeInContext(context) == kOfxStatOK;
 }
-OfxStatus TestHost::unload() { return call("OfxActionUnload", nullptr, nullptr, nullptr); }
+OfxStatus TestHost::unload() {
+  loaded_ = false;
+  return call("OfxActionUnload", nullptr, nullptr, nullptr);
+}
 
 const EffectObject& TestHost::contextDescriptor(const std::string& context) const {
   auto it = contexts_.find(context);

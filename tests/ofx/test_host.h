@@ -125,6 +125,7 @@ struct HostOptions {
 class LoadedBundle {
  public:
   // The bundle folder (NAME.ofx.bundle); its binary for this system is loaded.
+  // Like a host, the tests keep it loaded until the process ends.
   explicit LoadedBundle(const std::filesystem::path& bundle);
   int count() const;
   OfxPlugin* plugin(int nth) const;
@@ -204,6 +205,7 @@ class TestHost {
   OfxHost host_{}, setHostStruct_{};
   std::unique_ptr<EffectObject> descriptor_;
   std::map<std::string, std::unique_ptr<EffectObject>> contexts_;
+  bool loaded_ = false;  // loaded and not yet unloaded: the host unloads at its end
 };
 
 // The reserved-identity checks every test does after a host's work.
