@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "host/blur_memory.h"
-
 #include "ofx/describe.h"
 #include "ofx/failure.h"
 #include "ofx/instance.h"
