@@ -2,10 +2,12 @@
 
 #include <type_traits>
 
-#include "cli/sample_rules.h"
+#include "host/sample_rules.h"
 
 namespace qz::cli {
 namespace {
+
+using namespace host;  // the sample rules
 
 template <class T>
 using Is = std::type_identity<T>;
@@ -118,29 +120,17 @@ Picture fromRender(const host::Image& image, FileDepth depth) {
 
 void premultiply(Picture& picture) {
   withSampleType(picture.depth, [&](auto t) {
-    using T = decltype(t);
-    const double max = std::is_same_v<T, float> ? 1.0 : std::is_same_v<T, std::uint8_t> ? 255.0 : 65535.0;
-    auto& s = samplesOf<T>(picture);
+    auto& s = samplesOf<decltype(t)>(picture);
     for (std::size_t i = 0; i < s.size(); i += 4)
-      for (int c = 0; c < 3; ++c) {
-        if constexpr (std::is_same_v<T, float>) s[i + c] = s[i + c] * s[i + 3];
-        else s[i + c] = static_cast<T>(std::lround(s[i + c] * (s[i + 3] / max)));
-      }
+      for (int c = 0; c < 3; ++c) s[i + c] = premultipliedSample(s[i + c], s[i + 3]);
   });
 }
 
 void unpremultiply(Picture& picture) {
   withSampleType(picture.depth, [&](auto t) {
-    using T = decltype(t);
-    const double max = std::is_same_v<T, float> ? 1.0 : std::is_same_v<T, std::uint8_t> ? 255.0 : 65535.0;
-    auto& s = samplesOf<T>(picture);
-    for (std::size_t i = 0; i < s.size(); i += 4) {
-      if (!(s[i + 3] > 0)) continue;
-      for (int c = 0; c < 3; ++c) {
-        if constexpr (std::is_same_v<T, float>) s[i + c] = s[i + c] / s[i + 3];
-        else s[i + c] = static_cast<T>(std::min(max, std::round(s[i + c] * max / s[i + 3])));
-      }
-    }
+    auto& s = samplesOf<decltype(t)>(picture);
+    for (std::size_t i = 0; i < s.size(); i += 4)
+      for (int c = 0; c < 3; ++c) s[i + c] = unpremultipliedSample(s[i + c], s[i + 3]);
   });
 }
 

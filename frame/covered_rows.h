@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/depth.h"
+#include "frame/fill_pixels.h"
 #include "frame/find_byte.h"
 
 #if defined(__SSE2__)
@@ -18,24 +19,6 @@
 #endif
 
 namespace qz {
-
-// n copies of v from p on. Filling a pixel at a time stores four bytes per
-// step; whole blocks of pixels copied at once take a few wide stores, and an
-// all-zero pixel (the usual outside of a mask) is a plain memset.
-template <class Pixel>
-void fillPixels(Pixel* p, std::size_t n, const Pixel& v) {
-  constexpr std::size_t kBlock = 64 / sizeof(Pixel) > 0 ? 64 / sizeof(Pixel) : 1;
-  static constexpr unsigned char kZero[sizeof(Pixel)] = {};
-  if (std::memcmp(&v, kZero, sizeof(Pixel)) == 0) {
-    std::memset(static_cast<void*>(p), 0, n * sizeof(Pixel));
-    return;
-  }
-  Pixel block[kBlock];
-  std::fill(block, block + kBlock, v);
-  std::size_t x = 0;
-  for (; x + kBlock <= n; x += kBlock) std::memcpy(static_cast<void*>(p + x), block, sizeof block);
-  std::memcpy(static_cast<void*>(p + x), block, (n - x) * sizeof(Pixel));
-}
 
 // The rectangles of rows y - g ... y + g and columns s - g ... e + g, cut to
 // the image, around every run of marked pixels s ... e of row y of a byte map

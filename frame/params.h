@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -72,6 +73,12 @@ struct Range {
   double min, max;
 };
 
+// Whether a value is a size in pixels (a radius, a blur size, a shift, a
+// growth), and along which axis: a host rendering at a reduced scale (a
+// half-size preview) scales such values with the picture so that the preview
+// looks like the full render. `Length` follows both axes.
+enum class PixelSize : std::uint8_t { None, Length, X, Y };
+
 struct ParamEntry {
   PF_ParamType kind = PF_Param_GROUP_END;
   ParamName name{};
@@ -81,6 +88,7 @@ struct ParamEntry {
   double dflt = 0;
   PF_Pixel8 colour{};
   Field field;
+  PixelSize pixels = PixelSize::None;
 };
 
 // Copies bytes into a parameter name, cutting at the host's limit.
@@ -154,6 +162,11 @@ class ParamTable {
   }
   ParamTable& groupEnd() {
     add(PF_Param_GROUP_END, {}, {});
+    return *this;
+  }
+  // Marks the entry added last as a size in pixels.
+  ParamTable& inPixels(PixelSize axis = PixelSize::Length) {
+    if (count_ > 0 && !overflow_) entries_[count_ - 1].pixels = axis;
     return *this;
   }
 

@@ -139,4 +139,15 @@ void Lease::giveBack() noexcept {
   }
 }
 
+void releaseKeptMemory() noexcept {
+  std::list<Block> kept;  // freed after the lock is let go
+  Pool& p = pool();
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (Block& b : p.free) markUsable(b.get(), b.bytes());
+    kept.swap(p.free);
+    p.kept = 0;
+  }
+}
+
 }  // namespace qz::host::blur

@@ -29,4 +29,9 @@ class Lease {
   std::size_t bytes_ = 0;
 };
 
+// Frees every block the pool keeps for later leases. For a program that
+// carries the host in a library it may unload: what the pool keeps would
+// otherwise stay with the process after the library is gone.
+void releaseKeptMemory() noexcept;
+
 }  // namespace qz::host::blur

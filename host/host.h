@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class Plugin {
   // Reads and checks the PiPL, then loads the library and finds its entry point.
   // Throws LoadError or PiplError naming the file and the fault.
   static std::shared_ptr<Plugin> load(const std::filesystem::path& file);
+  // An effect linked into the calling program, described by its PiPL bytes as
+  // a file's would be (plugin_in_process.cpp). `label` stands for the file in
+  // messages. Throws PiplError.
+  static std::shared_ptr<Plugin> inProcess(PF_EntryPointFunc entry, std::span<const std::uint8_t> pipl,
+                                           const std::string& label);
 
   const PiplInfo& pipl() const { return pipl_; }
   const std::filesystem::path& file() const { return file_; }

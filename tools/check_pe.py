@@ -10,7 +10,10 @@ with aligned instructions (the Windows stack is aligned to 16 bytes only).
 With --threaded-rendering 1 (the default) every plug-in declares threaded
 rendering (effect spec version 13.25, eGL2 0x08001449), with 0 the form of
 hosts before multi-frame rendering (13.20, 0x00001449).
+An OpenFX binary (--ofx) is checked as a plug-in is, except that it exports
+OfxGetNumberOfPlugins and OfxGetPlugin and nothing else, and has no PiPL.
 Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--threaded-rendering 0|1] [--program PROGRAM.exe]...
+                   [--ofx BUNDLE.ofx]...
                    PLUGIN.aex GENERATED.rc [...pairs]"""
 import re
 import struct
@@ -182,6 +185,10 @@ def main(args):
     while len(args) >= 2 and args[0] == "--program":
         programs.append(args[1])
         args = args[2:]
+    bundles = []
+    while len(args) >= 2 and args[0] == "--ofx":
+        bundles.append(args[1])
+        args = args[2:]
     for program in programs:
         try:
             pe = PE(program)
@@ -192,6 +199,21 @@ def main(args):
         except (AssertionError, ValueError, struct.error) as e:
             failures += 1
             print("FAIL %s: %s" % (program, e))
+    for binary in bundles:
+        try:
+            pe = PE(binary)
+            check_common(pe)
+            nfunc, names = pe.exports()
+            assert nfunc == 2 and sorted(names) == ["OfxGetNumberOfPlugins", "OfxGetPlugin"], \
+                "exports are %r (%d functions)" % (names, nfunc)
+            if version:
+                check_version(pe, version)
+            if objdump:
+                check_vector_spills(binary, objdump)
+            print("ok   %s" % binary)
+        except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
+            failures += 1
+            print("FAIL %s: %s" % (binary, e))
     for plugin, rc in zip(args[::2], args[1::2]):
         try:
             pe = PE(plugin)
@@ -213,7 +235,7 @@ def main(args):
         except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
             failures += 1
             print("FAIL %s: %s" % (plugin, e))
-    print("%d passed, %d failed" % (len(programs) + len(args) // 2 - failures, failures))
+    print("%d passed, %d failed" % (len(programs) + len(bundles) + len(args) // 2 - failures, failures))
     return 1 if failures or not args else 0
 
 

@@ -79,7 +79,9 @@ struct BandingReducer {
     constexpr Range percent{0, 100};
     t.floatSlider(makeName(sjis("保護エッジ閾値")), percent, percent, 2.5, field(&BandingReducerParams::threshold))
         .intSlider(makeName(sjis("保護エッジ拡張領域")), {0, 4}, {0, 4}, 0, field(&BandingReducerParams::expansion))
+        .inPixels()
         .intSlider(makeName(sjis("ぼかし半径")), {1, 10}, {1, 10}, 5, field(&BandingReducerParams::blurRadius))
+        .inPixels()
         .floatSlider(makeName(sjis("拡散強度")), percent, percent, 10.0, field(&BandingReducerParams::strength));
   }
 

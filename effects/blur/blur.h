@@ -24,6 +24,7 @@ struct Blur {
 
   static void describe(ParamTable<BlurParams>& t) {
     t.floatSlider(makeName(sjis("ブラーサイズ")), {0, 255}, {0, 255}, 0, field(&BlurParams::size))
+        .inPixels()
         .popup(makeName(sjis("ブラー品質")), kBlurQualities.c_str(), 2, field(&BlurParams::quality));
   }
 

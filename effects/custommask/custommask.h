@@ -27,7 +27,8 @@ struct CustomMask {
   static void describe(ParamTable<CustomMaskParams>& t) {
     using P = CustomMaskParams;
     t.colour(makeName(sjis("マスク色")), PF_Pixel8{255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
-        .floatSlider(makeName(sjis("ぼかし量")), {0, 100}, {0, 100}, 0, field(&P::amount));
+        .floatSlider(makeName(sjis("ぼかし量")), {0, 100}, {0, 100}, 0, field(&P::amount))
+        .inPixels();
   }
 
   // Only the input's alpha is read. A scratch world that cannot be had, or a

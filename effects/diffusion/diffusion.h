@@ -56,7 +56,9 @@ struct Diffusion {
                   colourField(&P::ignore8, &P::ignore16, &P::ignoreFloat, i));
     t.groupEnd()
         .floatSlider(makeName(sjis("拡散量")), {5, 100}, {5, 100}, 30, field(&P::amount))
+        .inPixels()
         .intSlider(makeName(sjis("ピクセル拡張量")), {1, 20}, {1, 20}, 3, field(&P::expansion))
+        .inPixels()
         .floatSlider(makeName(sjis("光強度")), {0, 10}, {0, 10}, 1, field(&P::intensity))
         .popup(makeName(sjis("効果")), kDiffusionModes.c_str(), 1, field(&P::mode));
   }

@@ -30,6 +30,7 @@ struct ExpandRegion {
     using P = ExpandRegionParams;
     t.colour(makeName(sjis("regionColor")), {255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
         .intSlider(makeName(sjis("expand")), {0, 20}, {0, 20}, 0, field(&P::expand))
+        .inPixels()
         .checkbox(makeName(sjis("transparent")), "enable", false, field(&P::transparent));
   }
 

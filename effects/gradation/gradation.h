@@ -61,6 +61,7 @@ struct Gradation {
       t.groupStart(numberedName(sjis("blur-channel %d"), j))
           .popup(makeName(sjis("quality")), "Low|High", 1, field(&P::quality, j))
           .floatSlider(makeName(sjis("range")), {0, 255}, {0, 255}, j < 2 ? 10 : 0, field(&P::range, j))
+          .inPixels()
           .checkbox(makeName(sjis("segmentation")), "Enable", false, field(&P::segmentation, j))
           .groupEnd();
   }

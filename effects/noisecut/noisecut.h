@@ -98,8 +98,10 @@ struct NoiseCut {
   static void describe(ParamTable<NoiseCutParams>& t) {
     constexpr Range spread{0.1, 50};
     t.floatSlider(makeName(sjis("距離")), spread, spread, 5.0, field(&NoiseCutParams::distance))
+        .inPixels()
         .floatSlider(makeName(sjis("輝度")), spread, spread, 2.0, field(&NoiseCutParams::luminance))
-        .intSlider(makeName(sjis("半径")), {1, 4}, {1, 4}, 2, field(&NoiseCutParams::radius));
+        .intSlider(makeName(sjis("半径")), {1, 4}, {1, 4}, 2, field(&NoiseCutParams::radius))
+        .inPixels();
   }
 
   template <class Pixel>

@@ -23,7 +23,9 @@ struct Scroll {
   static void describe(ParamTable<ScrollParams>& t) {
     constexpr Range shift{-1000000, 1000000};
     t.intSlider(makeName(sjis("shiftX")), shift, shift, 0, field(&ScrollParams::shiftX))
+        .inPixels(PixelSize::X)
         .intSlider(makeName(sjis("shiftY")), shift, shift, 0, field(&ScrollParams::shiftY))
+        .inPixels(PixelSize::Y)
         .checkbox(makeName(sjis("loop")), "Enable", false, field(&ScrollParams::loop));
   }
 

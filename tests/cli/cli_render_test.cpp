@@ -5,7 +5,7 @@
 #include "cli/error.h"
 #include "cli/image_file.h"
 #include "cli/oiio_file.h"
-#include "cli/sample_rules.h"
+#include "host/sample_rules.h"
 #include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
@@ -13,6 +13,7 @@
 namespace {
 
 using namespace qz::cli;
+using namespace qz::host;  // the sample rules
 namespace fs = std::filesystem;
 
 class Render : public ::testing::Test {

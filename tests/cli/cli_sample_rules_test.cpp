@@ -1,12 +1,12 @@
 #include <cmath>
 #include <limits>
 
-#include "cli/sample_rules.h"
+#include "host/sample_rules.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-using namespace qz::cli;
+using namespace qz::host;
 
 TEST(SampleRules, SixteenBitFileToRenderAndBack) {
   struct Case {

@@ -1,5 +1,6 @@
 // Parameter declaration and the 8-to-16-bit colour rule.
 #include "frame/colour.h"
+#include "frame/params.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -84,6 +85,22 @@ TEST(Params, NamesAreCopiedWithTheHostsStrcpy) {
   auto e = std::make_unique<EffectInstance>(qz::test::testPlugin("QZ_Probe"));
   ASSERT_EQ(e->paramsSetup(), PF_Err_NONE);
   EXPECT_EQ(e->log().count(Service::Strcpy), 9);  // every entry but the group end
+}
+
+// The mark of a size in pixels goes to the entry added last and to no other;
+// on an empty table it marks nothing.
+TEST(Params, ASizeInPixelsMarksTheEntryAddedLast) {
+  struct Rec {
+    std::int32_t a, b;
+  };
+  qz::ParamTable<Rec> t;
+  t.inPixels();
+  t.intSlider(qz::makeName("a"), {0, 9}, {0, 9}, 1, qz::field(&Rec::a))
+      .intSlider(qz::makeName("b"), {0, 9}, {0, 9}, 1, qz::field(&Rec::b))
+      .inPixels(qz::PixelSize::Y);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].pixels, qz::PixelSize::None);
+  EXPECT_EQ(t[1].pixels, qz::PixelSize::Y);
 }
 
 TEST(Colour, EightToSixteenBitRule) {

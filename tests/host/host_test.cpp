@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/entry.h"
 #include "host/context.h"
+#include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -231,6 +233,31 @@ TEST(Loading, ExportsOnlyTheEntryPoint) {
   EXPECT_EQ(lib->symbol("_ZN2qz8dispatchINS_6ScrollEEEiiP9PF_InDataP10PF_OutDataPP11PF_ParamDefP14PF_EffectWorldPv"),
             nullptr);
   EXPECT_EQ(lib->symbol("qz_pipl_resource"), nullptr);
+}
+
+// An effect linked into the caller is checked and run as a loaded one is.
+TEST(Loading, AnEffectInTheCallingProgramRunsAsALoadedOne) {
+  std::vector<std::uint8_t> pipl;
+  qz::pipl::write(pipl, qz::Probe::name);
+  const auto inside = Plugin::inProcess(&qz::dispatch<qz::Probe>, pipl, "probe inside");
+  const auto loaded = qz::test::testPlugin("QZ_Probe");
+  EXPECT_EQ(inside->pipl().matchName, loaded->pipl().matchName);
+  EXPECT_EQ(inside->pipl().outFlags, loaded->pipl().outFlags);
+  EXPECT_EQ(inside->shortName(), "Probe");
+  EffectInstance a(inside), b(loaded);
+  a.setUp();
+  b.setUp();
+  ASSERT_EQ(a.paramCount(), b.paramCount());
+  const Image input = qz::test::patternImage(9, 5, PixelDepth::U16);
+  EXPECT_TRUE(qz::test::render(a, input).samePixels(qz::test::render(b, input)));
+
+  pipl[0] = 7;  // no PiPL version this host reads
+  try {
+    Plugin::inProcess(&qz::dispatch<qz::Probe>, pipl, "probe inside");
+    ADD_FAILURE() << "a damaged PiPL was taken";
+  } catch (const PiplError& e) {
+    EXPECT_NE(std::string(e.what()).find("probe inside"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # proper plug-in with its PiPL and version resource, and its qzfx.exe renders
 # under wine with the plug-ins beside it. The Debian package: extracted, its qzfx
 # finds its own plug-ins without QZ_PLUGIN_PATH. Both render the frames the build
-# tree's qzfx renders, byte for byte.
+# tree's qzfx renders, byte for byte. The OpenFX bundle of each, where its
+# package puts it, passes the OpenFX tests of its build (declarations, and the
+# pixels against qzfx) through the tests' own host.
 # Usage: package_test.sh SOURCE_DIR DEFAULT_BUILD_DIR VERSION
 # Uses the packages in out/packages (tools/package.sh), making them if missing.
 set -euo pipefail
@@ -62,7 +64,10 @@ grep -q -- "-+-QZ Effects-+-" zip/INSTALL.txt || fail "the install note does not
 # The form the plug-ins were built to declare (QZ_THREADED_RENDERING, on unless set off).
 threaded=1
 grep -qiE '^QZ_THREADED_RENDERING:BOOL=(OFF|0|FALSE|NO)$' "$win64/CMakeCache.txt" && threaded=0
-pe_args=(--version "$version" --threaded-rendering "$threaded" --program zip/qzfx.exe)
+ofx_win=zip/OFX/QZEffects.ofx.bundle
+[ -f "$ofx_win/Contents/Win64/QZEffects.ofx" ] || fail "no OpenFX bundle at $ofx_win"
+grep -q 'OFX.Plugins' zip/INSTALL.txt || fail "the install note does not name the standard OpenFX folder"
+pe_args=(--version "$version" --threaded-rendering "$threaded" --program zip/qzfx.exe --ofx "$ofx_win/Contents/Win64/QZEffects.ofx")
 for aex in "zip/Plug-ins/QZ Effects"/*.aex; do
   name=$(basename "$aex" .aex)
   pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)")
@@ -70,10 +75,19 @@ done
 python3 "$root/tools/check_pe.py" "${pe_args[@]}"
 render windows env QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" zip/qzfx.exe
 same_as_build windows || fail "qzfx.exe from the archive renders other frames"
+for t in ofx_params_test ofx_render_test; do
+  env QZ_OFX_BUNDLE="$ofx_win" QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" "$win64/tests/$t.exe" \
+      --gtest_brief=1 || fail "the archive's OpenFX bundle fails $t"
+done
 
 echo "--- $deb"
 dpkg-deb -x "$deb" deb
 render linux deb/usr/bin/qzfx
 same_as_build linux || fail "qzfx from the Debian package renders other frames"
+ofx_linux=deb/usr/OFX/Plugins/QZEffects.ofx.bundle
+[ -f "$ofx_linux/Contents/Linux-x86-64/QZEffects.ofx" ] || fail "no OpenFX bundle at $ofx_linux"
+for t in ofx_params_test ofx_render_test; do
+  QZ_OFX_BUNDLE="$ofx_linux" "$build/tests/$t" --gtest_brief=1 || fail "the Debian package's OpenFX bundle fails $t"
+done
 deb/usr/bin/qzfx --version | grep -qx "qzfx $version\( (commit [0-9a-f]*\(-dirty\)\?)\)\?" || fail "--version: $(deb/usr/bin/qzfx --version)"
 echo "packages: all checks passed"

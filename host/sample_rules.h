@@ -1,16 +1,19 @@
-// How one sample moves between an image file and a render depth. Integer rules
-// in integer arithmetic, so a 16-bit file goes through a 16-bit render and back
-// unchanged.
+// How one sample moves between an image held outside the host (a file, another
+// host's image) and a render depth. Integer rules in integer arithmetic, so a
+// 16-bit image goes through a 16-bit render and back unchanged. qzfx and the
+// OpenFX bundle both take their samples through these rules, so they render
+// the same pixels.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "frame/colour.h"
 #include "frame/host_api.h"
 
-namespace qz::cli {
+namespace qz::host {
 
 // 16-bit file (0 ... 65535) to the host's 16-bit range (0 ... 32768) and back.
 constexpr A_u_short render16FromFile16(std::uint16_t v) {
@@ -38,4 +41,28 @@ inline std::uint32_t levelFromFloat(float f, std::uint32_t max) {
   return static_cast<std::uint32_t>(std::lround(c * max));
 }
 
-}  // namespace qz::cli
+// The white point of a sample type: 255, 65535 or 1.
+template <class T>
+constexpr double sampleMax() {
+  if constexpr (std::is_same_v<T, float>) return 1.0;
+  else if constexpr (std::is_same_v<T, std::uint8_t>) return 255.0;
+  else return 65535.0;
+}
+
+// Colour times alpha, for images that hold premultiplied colour; integer
+// samples are rounded to nearest.
+template <class T>
+T premultipliedSample(T colour, T alpha) {
+  if constexpr (std::is_same_v<T, float>) return colour * alpha;
+  else return static_cast<T>(std::lround(colour * (alpha / sampleMax<T>())));
+}
+// And back: colour divided by alpha where alpha is above 0 (integer samples
+// rounded and held at the white point); under zero alpha colour is kept.
+template <class T>
+T unpremultipliedSample(T colour, T alpha) {
+  if (!(alpha > 0)) return colour;
+  if constexpr (std::is_same_v<T, float>) return colour / alpha;
+  else return static_cast<T>(std::min(sampleMax<T>(), std::round(colour * sampleMax<T>() / alpha)));
+}
+
+}  // namespace qz::host
