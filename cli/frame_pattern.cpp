@@ -161,7 +161,8 @@ std::vector<int> parseFrameList(std::string_view text) {
     ranges.push_back(parseItem(rest.substr(0, comma), text));
     total += ranges.back().count();
     if (total > kMostFrames)
-      throw CliError("bad frame list " + quoted(text) + ": more than " + std::to_string(kMostFrames) + " frames");
+      throw CliError("bad frame list " + quoted(text) + ": it names more than " + std::to_string(kMostFrames) +
+                     " frames, more than any shot has");
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
