@@ -129,7 +129,16 @@ EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::mo
   impl_->params.push_back(std::move(layer));
 }
 
-EffectInstance::~EffectInstance() = default;
+EffectInstance::~EffectInstance() {
+  if (!globallySetUp_) return;
+  const bool last = plugin_->setUpInstances_.fetch_sub(1) == 1;
+  // Whatever the plug-in answers, the instance goes; nothing may leave here.
+  try {
+    callEntry(*impl_, plugin_->entry(), PF_Cmd_SEQUENCE_SETDOWN, nullptr, nullptr, nullptr);
+    if (last) callEntry(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETDOWN, nullptr, nullptr, nullptr);
+  } catch (...) {
+  }
+}
 
 EffectInstance::Impl* hostState(EffectInstance& effect) { return effect.impl_.get(); }
 
@@ -159,7 +168,9 @@ PF_Err EffectInstance::about(std::string& text) {
 }
 
 PF_Err EffectInstance::globalSetup() {
-  return callEntry(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP, nullptr, nullptr, nullptr);
+  const PF_Err err = callEntry(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP, nullptr, nullptr, nullptr);
+  if (err == PF_Err_NONE && !globallySetUp_) globallySetUp_ = true, ++plugin_->setUpInstances_;
+  return err;
 }
 
 PF_Err EffectInstance::paramsSetup() {
