@@ -170,7 +170,8 @@ std::vector<int> parseFrameList(std::string_view text) {
   frames.reserve(static_cast<std::size_t>(total));
   for (const Range& r : ranges)
     for (long long f = r.first; f <= r.last; f += r.step) frames.push_back(static_cast<int>(f));
-  std::sort(frames.begin(), frames.end());
+  // Lists almost always come in order; sorting a million frames that already are would be most of the work.
+  if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
 }
