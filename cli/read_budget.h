@@ -23,9 +23,11 @@ struct ReadLayout {
   std::uint64_t chunks = 0;       // entries of the library's table of chunks
 };
 
-// 8192 x 8192 float RGBA (1024 MB) with room for the library's largest
-// chunks at that width (256 rows of 24-byte pixels, as OpenEXR's DWAB
-// compression decodes them).
+// 8192 x 8192 float RGBA (1024 MB as qzfx holds it) with room for the
+// library's largest chunks at that width: OpenEXR's DWAB compression decodes
+// 256 rows at a time, which for RGBA and two more float channels is 1264 MB
+// in all. A 642-byte file that declares 6160377 x 2 half RGBA pixels in
+// 16-row chunks would need 3290 MB.
 inline constexpr std::uint64_t kReadBudget = std::uint64_t{1280} << 20;
 
 // What reading a file of this layout takes at most, in bytes (saturating).
