@@ -86,7 +86,8 @@ void place(const OIIO::ImageSpec& spec, const ChannelMap& map, const unsigned ch
       unsigned char opaque[4];
       OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, &one, to.type, opaque, 1);
       for (int r = 0; r < height; ++r)
-        for (int i = 0; i < width; ++i) std::memcpy(out + r * to.rowBytes() + static_cast<std::size_t>(i) * 4 * s, opaque, s);
+        for (int i = 0; i < width; ++i)
+          std::memcpy(out + static_cast<std::size_t>(r) * to.rowBytes() + static_cast<std::size_t>(i) * 4 * s, opaque, s);
       continue;
     }
     const unsigned char* in = native + spec.pixel_bytes(0, c, true);
@@ -105,7 +106,7 @@ int exrChunkRows(const OIIO::ImageSpec& spec) {
   name = name.substr(0, name.find(':'));  // "dwaa:45": the level is not the kind
   for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
     if (name == names[i]) return qzfxExrChunkRows(i);
-  return qzfxBandRows(256);  // a kind this reader does not know: the most OpenEXR decodes at once
+  return 256;  // a kind this reader does not know: the most rows OpenEXR decodes at once
 }
 
 QzfxLayout layoutOf(const OIIO::ImageInput& in, const OIIO::ImageSpec& spec, int type) {
@@ -116,8 +117,12 @@ QzfxLayout layoutOf(const OIIO::ImageInput& in, const OIIO::ImageSpec& spec, int
   // OpenEXR decodes whole chunks; libtiff a strip row by row, and the other
   // readers a row at a time.
   l.chunkRows = std::string(in.format_name()) == "openexr" ? exrChunkRows(spec) : 1;
-  if (spec.tile_width > 0) l.tileWidth = spec.tile_width, l.tileHeight = spec.tile_height;
-  else l.bandRows = qzfxBandRows(l.chunkRows);
+  if (spec.tile_width > 0 || spec.tile_height > 0) {
+    if (spec.tile_width <= 0 || spec.tile_height <= 0) throw Failure{"its tiles have no size"};
+    l.tileWidth = spec.tile_width, l.tileHeight = spec.tile_height;
+  } else {
+    l.bandRows = qzfxBandRows(l.chunkRows);
+  }
   return l;
 }
 
