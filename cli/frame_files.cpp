@@ -48,6 +48,25 @@ std::string frameNames(const std::vector<int>& frames) {
   return s;
 }
 
+// The missing frames of a list: so many missing say enough, and a list of
+// frames far beyond the shot is not looked for file by file to its end.
+constexpr std::size_t kMostMissingLooked = 256;
+
+void requireFrames(const FramePattern& in, const std::vector<int>& list) {
+  std::vector<int> missing;
+  std::size_t looked = 0;
+  for (; looked < list.size() && missing.size() < kMostMissingLooked; ++looked) {
+    std::error_code ec;
+    if (!fs::is_regular_file(pathFromUtf8(in.path(list[looked])), ec)) missing.push_back(list[looked]);
+  }
+  if (missing.empty()) return;
+  std::string message = std::string(missing.size() == 1 ? "missing frame " : "missing frames ") + frameNames(missing) +
+                        ": no " + in.path(missing.front());
+  if (const std::size_t rest = list.size() - looked; rest > 0)
+    message += " (qzfx stopped looking there; " + std::to_string(rest) + " more listed frames were not looked for)";
+  throw CliError(message);
+}
+
 }  // namespace
 
 std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& output,
@@ -67,14 +86,7 @@ std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& 
   std::vector<int> list;
   if (frames) {
     list = parseFrameList(*frames);
-    std::vector<int> missing;
-    for (int f : list) {
-      std::error_code ec;
-      if (!fs::is_regular_file(pathFromUtf8(in.path(f)), ec)) missing.push_back(f);
-    }
-    if (!missing.empty())
-      throw CliError(std::string(missing.size() == 1 ? "missing frame " : "missing frames ") + frameNames(missing) +
-                     ": no " + in.path(missing.front()));
+    requireFrames(in, list);
   } else {
     list = framesOnDisk(in, input);
   }

@@ -17,7 +17,8 @@ struct FrameFiles {
 
 // Single files (no --frames), or both patterns: the frames of `frames`, each
 // of which must exist, else every frame on disk, in frame order. Throws
-// CliError before anything is rendered: a frame missing from the list (named),
+// CliError before anything is rendered: a frame missing from the list (named;
+// after 256 missing frames the rest of the list is not looked for),
 // no frame found, --frames with single files, one pattern without the other,
 // an output folder that does not exist.
 std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& output,

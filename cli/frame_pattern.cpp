@@ -161,7 +161,8 @@ std::vector<int> parseFrameList(std::string_view text) {
     ranges.push_back(parseItem(rest.substr(0, comma), text));
     total += ranges.back().count();
     if (total > kMostFrames)
-      throw CliError("bad frame list " + quoted(text) + ": more than " + std::to_string(kMostFrames) + " frames");
+      throw CliError("bad frame list " + quoted(text) + ": it names more than " + std::to_string(kMostFrames) +
+                     " frames, more than any shot has");
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -169,7 +170,8 @@ std::vector<int> parseFrameList(std::string_view text) {
   frames.reserve(static_cast<std::size_t>(total));
   for (const Range& r : ranges)
     for (long long f = r.first; f <= r.last; f += r.step) frames.push_back(static_cast<int>(f));
-  std::sort(frames.begin(), frames.end());
+  // Lists almost always come in order; sorting a million frames that already are would be most of the work.
+  if (!std::is_sorted(frames.begin(), frames.end())) std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
 }

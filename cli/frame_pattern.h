@@ -12,8 +12,10 @@ namespace qz::cli {
 
 // Frame numbers run from 0 to this; nine digits keep every name and sum in an int.
 inline constexpr int kLastFrame = 999'999'999;
-// The most frames one list may name: far more than any shot, far less than memory.
-inline constexpr long long kMostFrames = 10'000'000;
+// The most frames one list may name: more than any shot has (a two-hour film
+// is 172,800 frames at 24 a second), and few enough that listing them and
+// looking for their files stays quick.
+inline constexpr long long kMostFrames = 1'000'000;
 
 // Only the file name part may hold the frame number; folders are taken literally.
 struct FramePattern {

@@ -3,16 +3,20 @@
 #include "cli/oiio_file.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "cli/error.h"
+#include "cli/exr_header.h"
 #include "cli/oiio_module.h"
 #include "cli/picture_limits.h"
 #include "cli/plugin_folder.h"
 #include "cli/quiet_stderr.h"
+#include "cli/read_budget.h"
 #include "cli/shared_library.h"
 #include "cli/utf8_args.h"
 
@@ -93,21 +97,55 @@ auto* samplesOf(P& p) {
                                      : static_cast<Void*>(p.f32.data());
 }
 
-// One call into the module: the picture it fills and the first error met,
-// already worded for the user.
+std::size_t sampleSize(FileDepth depth) { return depth == FileDepth::U8 ? 1 : depth == FileDepth::U16 ? 2 : sizeof(float); }
+
+// Samples [begin, begin + n) of whole pixels as floats (v / 255, v / 65535)
+// with colour times alpha, as OpenEXR stores them.
+void premultipliedFloats(const Picture& p, std::size_t begin, std::size_t n, float* out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = begin + i;
+    out[i] = p.depth == FileDepth::U8    ? static_cast<float>(p.u8[at]) / 255.0f
+             : p.depth == FileDepth::U16 ? static_cast<float>(p.u16[at]) / 65535.0f
+                                         : p.f32[at];
+  }
+  for (std::size_t i = 0; i + 3 < n; i += 4)
+    for (int c = 0; c < 3; ++c) out[i + c] = out[i + c] * out[i + 3];
+}
+
+ReadLayout readLayoutOf(const QzfxLayout& l) {
+  ReadLayout r;
+  r.width = static_cast<std::uint64_t>(l.width), r.height = static_cast<std::uint64_t>(l.height);
+  r.channels = static_cast<std::uint64_t>(l.channels);
+  r.pixelBytes = l.pixelBytes;
+  r.sampleBytes = l.type == QZFX_SAMPLE_U8 ? 1 : l.type == QZFX_SAMPLE_U16 ? 2 : 4;
+  r.chunkRows = static_cast<std::uint64_t>(l.chunkRows);
+  r.tileWidth = static_cast<std::uint64_t>(l.tileWidth), r.tileHeight = static_cast<std::uint64_t>(l.tileHeight);
+  r.bandRows = static_cast<std::uint64_t>(l.bandRows);
+  return r;
+}
+
+// One call into the module: the picture it fills or the one it writes, and
+// the first error met, already worded for the user.
 struct Call {
+  Call(std::string n, std::string f) : name(std::move(n)), failing(std::move(f)) {}
+
   std::string name, failing;  // the file as the user named it; "cannot read NAME"
   Picture picture;
+  const Picture* writing = nullptr;
+  bool associated = false;  // writing floats with colour times alpha
   std::string error;
 
-  QzfxOiioCaller caller() { return {this, &Call::storage, &Call::fail}; }
+  QzfxOiioCaller caller() { return {this, &Call::storage, &Call::rows, &Call::fail}; }
 
-  static void* storage(void* context, int width, int height, int channels, int type) {
+  static void* storage(void* context, const QzfxLayout* layout) {
     Call& call = *static_cast<Call*>(context);
+    const int width = layout->width, height = layout->height;
     try {
       checkPictureSize(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height),
-                       static_cast<std::uint64_t>(channels), call.name);
-      call.picture = Picture(width, height, depthOf(type));
+                       static_cast<std::uint64_t>(layout->channels), call.name);
+      checkReadBudget(readLayoutOf(*layout), call.name);
+      // Every sample is read into it; clearing it first would only cost time.
+      call.picture = Picture(width, height, depthOf(layout->type), Picture::Contents::Unset);
       return samplesOf(call.picture);
     } catch (const CliError& e) {
       call.error = e.what();
@@ -118,6 +156,15 @@ struct Call {
     return nullptr;
   }
 
+  static void rows(void* context, int first, int count, void* samples) {
+    const Call& call = *static_cast<Call*>(context);
+    const Picture& p = *call.writing;
+    const std::size_t perRow = static_cast<std::size_t>(p.width) * 4;
+    const std::size_t begin = static_cast<std::size_t>(first) * perRow, n = static_cast<std::size_t>(count) * perRow;
+    if (call.associated) premultipliedFloats(p, begin, n, static_cast<float*>(samples));
+    else std::memcpy(samples, static_cast<const unsigned char*>(samplesOf(p)) + begin * sampleSize(p.depth), n * sampleSize(p.depth));
+  }
+
   static void fail(void* context, const char* reason) {
     Call& call = *static_cast<Call*>(context);
     if (call.error.empty()) call.error = call.failing + ": " + reason;
@@ -125,14 +172,6 @@ struct Call {
 
   [[noreturn]] void raise() const { throw CliError(error.empty() ? failing + ": unknown error" : error); }
 };
-
-Picture asFloat(const Picture& p) {
-  if (p.depth == FileDepth::Float) return p;
-  Picture f(p.width, p.height, FileDepth::Float);
-  for (std::size_t i = 0; i < f.f32.size(); ++i)
-    f.f32[i] = p.depth == FileDepth::U8 ? static_cast<float>(p.u8[i]) / 255.0f : static_cast<float>(p.u16[i]) / 65535.0f;
-  return f;
-}
 
 bool namesOpenExr(const fs::path& file) {
   std::string ext = utf8Of(file.extension());
@@ -149,7 +188,14 @@ bool libraryFormatsAvailable() { return module().problem().empty(); }
 
 StoredPicture readStoredWithLibrary(const fs::path& file) {
   const std::string name = utf8Of(file);
-  Call call{name, "cannot read " + name, {}, {}};
+  // OpenEXR sets aside its buffers for the chunks its header declares as it
+  // opens a file, before qzfx sees any of it: that header is read here first.
+  if (hasExrSignature(file))
+    for (const ReadLayout& part : readExrLayouts(file, name)) {
+      checkPictureSize(part.width, part.height, part.channels, name);
+      checkReadBudget(part, name);
+    }
+  Call call(name, "cannot read " + name);
   const QzfxOiioModule& calls = module().calls(call.failing);
   const QzfxOiioCaller caller = call.caller();
   QzfxPixels pixels{};
@@ -168,18 +214,14 @@ Picture readWithLibrary(const fs::path& file) {
 
 void writeWithLibrary(const Picture& picture, const fs::path& to, const fs::path& shownAs) {
   const std::string name = utf8Of(shownAs);
-  Call call{name, "cannot write " + name, {}, {}};
+  Call call(name, "cannot write " + name);
   const QzfxOiioModule& calls = module().calls(call.failing);
   // OpenEXR holds floats with associated alpha; the others store straight
   // alpha at the picture's own depth.
-  const bool associated = namesOpenExr(to);
-  Picture premultiplied;
-  if (associated) {
-    premultiplied = asFloat(picture);
-    premultiply(premultiplied);
-  }
-  const Picture& data = associated ? premultiplied : picture;
-  const QzfxPixels pixels{data.width, data.height, typeOf(data.depth), associated, samplesOf(data)};
+  call.writing = &picture;
+  call.associated = namesOpenExr(to);
+  const QzfxPixels pixels{picture.width, picture.height, call.associated ? QZFX_SAMPLE_FLOAT : typeOf(picture.depth),
+                          call.associated};
   const QzfxOiioCaller caller = call.caller();
   const QuietStderr quiet;
   if (!calls.write(to.c_str(), &pixels, &caller)) call.raise();

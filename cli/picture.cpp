@@ -1,5 +1,6 @@
 #include "cli/picture.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "host/sample_rules.h"
@@ -89,8 +90,17 @@ void store(const host::Image& image, Samples<T>& s) {
 
 }  // namespace
 
-Picture::Picture(int w, int h, FileDepth d) : width(w), height(h), depth(d) {
-  withSampleType(d, [&](auto t) { samplesOf<decltype(t)>(*this).assign(samples(), 0); });
+Picture::Picture(int w, int h, FileDepth d, Contents contents) : width(w), height(h), depth(d) {
+  withSampleType(d, [&](auto t) {
+    using T = decltype(t);
+    Samples<T>& s = samplesOf<T>(*this);
+    // A block as large as a render image of this size at the file's depth (its
+    // samples are the pixel's four channels), so that either can take the
+    // block the other gave back.
+    s.reserve(std::max(samples(), host::Image::bytesFor(w, h, renderDepthOf(d)) / sizeof(T)));
+    if (contents == Contents::Zeroed) s.assign(samples(), 0);
+    else s.resize(samples());
+  });
 }
 
 host::PixelDepth renderDepthOf(FileDepth depth) {
@@ -111,7 +121,7 @@ host::Image toRender(const Picture& picture, host::PixelDepth depth) {
 }
 
 Picture fromRender(const host::Image& image, FileDepth depth) {
-  Picture picture(image.width(), image.height(), depth);
+  Picture picture(image.width(), image.height(), depth, Picture::Contents::Unset);
   withPixelType(image.depth(), [&](auto px) {
     withSampleType(depth, [&](auto t) { store<decltype(px)>(image, samplesOf<decltype(t)>(picture)); });
   });

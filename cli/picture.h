@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/big_memory.h"
+#include "host/blur_memory.h"
 #include "host/image.h"
 
 namespace qz::cli {
 
 enum class FileDepth { U8, U16, Float };
 
-// A file's samples: a whole frame, so in memory meant for frames.
+// A file's samples: a whole frame, so in the host's memory for frames. A
+// picture between a file and a render takes its turn with the render's images
+// for the same blocks, rather than adding a block of its own.
 template <class T>
-using Samples = std::vector<T, host::BigAllocator<T>>;
+using Samples = std::vector<T, host::blur::PoolAllocator<T>>;
 
 struct Picture {
   int width = 0, height = 0;
@@ -24,8 +26,12 @@ struct Picture {
   Samples<std::uint16_t> u16;
   Samples<float> f32;
 
+  // What a new picture's samples hold: zeros, or whatever the memory held
+  // (for samples about to be read from a file or filled from a render).
+  enum class Contents { Zeroed, Unset };
+
   Picture() = default;
-  Picture(int w, int h, FileDepth d);
+  Picture(int w, int h, FileDepth d, Contents contents = Contents::Zeroed);
   std::size_t samples() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
 };
 

@@ -15,6 +15,7 @@
 #include "cli/error.h"
 #include "cli/picture_limits.h"
 #include "cli/png_filter_choice.h"
+#include "cli/read_budget.h"
 #include "cli/utf8_args.h"
 
 namespace qz::cli {
@@ -48,21 +49,29 @@ Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format
                const std::string& name) {
   std::size_t bytes = 0;
   int err = spng_decoded_image_size(ctx, format, &bytes);
-  Picture picture;
-  if (!err) {
-    Samples<T>& out = samples(picture);
-    out.resize(bytes / sizeof(T));
-    err = spng_decode_image(ctx, out.data(), bytes, format, SPNG_DECODE_TRNS);
-  }
+  // Every sample is decoded into it; clearing it first would only cost time.
+  Picture picture(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), depth, Picture::Contents::Unset);
+  if (!err && bytes != picture.samples() * sizeof(T)) err = SPNG_EOVERFLOW;
+  if (!err) err = spng_decode_image(ctx, samples(picture).data(), bytes, format, SPNG_DECODE_TRNS);
   if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
-  picture.width = static_cast<int>(ihdr.width);
-  picture.height = static_cast<int>(ihdr.height);
-  picture.depth = depth;
   return picture;
 }
 
 Samples<std::uint8_t>& bytesOf(Picture& p) { return p.u8; }
 Samples<std::uint16_t>& wordsOf(Picture& p) { return p.u16; }
+
+// What decoding takes: the picture, and rows of the library's beside it.
+ReadLayout layoutOf(const spng_ihdr& ihdr) {
+  ReadLayout l;
+  l.width = ihdr.width, l.height = ihdr.height;
+  l.channels = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE         ? 1
+               : ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+               : ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                                                   : 3;  // truecolour; palette entries are RGB
+  l.sampleBytes = ihdr.bit_depth == 16 ? 2 : 1;
+  l.pixelBytes = l.channels * l.sampleBytes;
+  return l;
+}
 
 // The settings every build writes with; fixed here rather than left to the
 // library's defaults, so the bytes cannot drift between builds.
@@ -150,6 +159,7 @@ Picture readPng(const fs::path& file) {
   if (!err) err = spng_get_ihdr(ctx.get(), &ihdr);
   if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
   checkPictureSize(ihdr.width, ihdr.height, 4, name);
+  checkReadBudget(layoutOf(ihdr), name);
   try {
     if (ihdr.bit_depth == 16) return decode(ctx.get(), ihdr, FileDepth::U16, SPNG_FMT_RGBA16, &wordsOf, name);
     return decode(ctx.get(), ihdr, FileDepth::U8, SPNG_FMT_RGBA8, &bytesOf, name);

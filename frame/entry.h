@@ -5,6 +5,7 @@
 
 #include "host_api.h"
 #include "host_error.h"
+#include "kept_memory.h"
 #include "pipeline.h"
 #include "pipl.h"
 
@@ -54,6 +55,9 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[
       case PF_Cmd_SMART_PRE_RENDER:
         return smartPreRender<Effect>(in, out, static_cast<PF_PreRenderExtra*>(extra));
       case PF_Cmd_SMART_RENDER: return smartRender<Effect>(in, out, static_cast<PF_SmartRenderExtra*>(extra));
+      // An instance removed, or the plug-in about to be unloaded: nothing is kept for renders to come.
+      case PF_Cmd_SEQUENCE_SETDOWN:
+      case PF_Cmd_GLOBAL_SETDOWN: KeptMemory::instance().clear(); return PF_Err_NONE;
       default: return PF_Err_NONE;
     }
   });

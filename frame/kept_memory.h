@@ -4,8 +4,12 @@
 // on every frame; Windows' heap hands large blocks back to the system when
 // they are freed, so there that cost comes on every render (a 2 MB buffer
 // took longer to fault in than the effect's own pass over the frame).
-// Each plug-in keeps a few such blocks for the whole process, shared by the
-// threads that render; small blocks go to the heap as usual.
+// Each plug-in keeps a few such blocks, shared by the threads that render;
+// small blocks go to the heap as usual. The host cannot see or reclaim a
+// plug-in's heap, so what is kept stays small: at most kMostKept, after a
+// render only the blocks that render used (while renders overlap, the blocks
+// any of them used), and nothing once the host removes an instance or is
+// about to unload the plug-in (sequence and global set-down).
 #pragma once
 
 #include <algorithm>
@@ -22,7 +26,7 @@ namespace qz {
 class KeptMemory {
  public:
   static constexpr std::size_t kSmallest = std::size_t{64} << 10;  // below this the heap is cheap enough
-  static constexpr std::size_t kMostKept = std::size_t{256} << 20;
+  static constexpr std::size_t kMostKept = std::size_t{64} << 20;
   static constexpr std::size_t kAlignment = 64;
 
   static KeptMemory& instance() {
@@ -63,7 +67,7 @@ class KeptMemory {
       if (kept_ + size <= kMostKept) {
         for (Block& b : blocks_)
           if (!b.data) {
-            b = {data, size};
+            b = {data, size, true};
             kept_ += size;
             return;
           }
@@ -72,7 +76,7 @@ class KeptMemory {
                                             [](const Block& a, const Block& b) { return a.size < b.size; });
         if (smallest.size < size) {
           kept_ += size - smallest.size;
-          data = std::exchange(smallest, Block{data, size}).data;
+          data = std::exchange(smallest, Block{data, size, true}).data;
         }
       }
     }
@@ -91,6 +95,16 @@ class KeptMemory {
     kept_ = 0;
   }
 
+  // A render, from its start to its end: when the last of the renders under
+  // way ends, the blocks none of them took or gave back go to the system.
+  class Render {
+   public:
+    Render() noexcept { instance().renderBegins(); }
+    ~Render() { instance().renderEnds(); }
+    Render(const Render&) = delete;
+    Render& operator=(const Render&) = delete;
+  };
+
   KeptMemory(const KeptMemory&) = delete;
   KeptMemory& operator=(const KeptMemory&) = delete;
 
@@ -98,8 +112,27 @@ class KeptMemory {
   struct Block {
     void* data = nullptr;
     std::size_t size = 0;
+    bool used = false;  // given back since the renders under way began
   };
   KeptMemory() = default;
+
+  void renderBegins() noexcept {
+    const std::lock_guard lock(mutex_);
+    if (renders_++ == 0)
+      for (Block& b : blocks_) b.used = false;
+  }
+  void renderEnds() noexcept {
+    const std::lock_guard lock(mutex_);
+    if (--renders_ == 0) dropUnused();
+  }
+  // With the lock held.
+  void dropUnused() noexcept {
+    for (Block& b : blocks_)
+      if (b.data && !b.used) {
+        kept_ -= b.size;
+        release(std::exchange(b, {}).data);
+      }
+  }
   ~KeptMemory() { clear(); }
   static std::size_t sizeOf(void* data) { return *reinterpret_cast<std::size_t*>(static_cast<std::byte*>(data) - kAlignment); }
   static void release(void* data) noexcept {
@@ -109,6 +142,7 @@ class KeptMemory {
   mutable std::mutex mutex_;
   std::array<Block, 8> blocks_{};
   std::size_t kept_ = 0;
+  int renders_ = 0;  // under way
 };
 
 // n uninitialised values of a trivial type from the kept memory; empty (false)

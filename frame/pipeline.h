@@ -16,6 +16,7 @@
 #include "depth.h"
 #include "host_api.h"
 #include "host_error.h"
+#include "kept_memory.h"
 #include "params.h"
 #include "scope_exit.h"
 #include "suites.h"
@@ -54,6 +55,8 @@ inline void setMessage(PF_OutData* out, const char* message) {
 template <class Effect, class Pixel>
 PF_Err process(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output,
                const typename Effect::Params* record) noexcept {
+  // What the render leaves in the kept memory is what the next one may find there.
+  const KeptMemory::Render rendering;
   return hostErrorOf([&] { return Effect::template render<Pixel>(in, input, output, record); });
 }
 

@@ -1,6 +1,8 @@
 // Any bytes as an image file: readPicture returns a picture whose samples fill
-// its size exactly, or throws CliError. The bytes go to a file of their own
-// since the reader takes a path.
+// its size exactly, or throws CliError, within the memory the run allows (an
+// OpenEXR header that claims more than its file holds is refused by qzfx
+// before the image library opens the file). The bytes go to a file of their
+// own since the reader takes a path.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,38 +18,6 @@
 #include "cli/sanitizer_hooks.h"
 
 namespace {
-
-// The system's OpenEXR library reads each header attribute by first sizing a
-// buffer to the length the file claims (up to 2 GB), and only then finds the
-// file too short: seconds of work and gigabytes for a few hundred bytes,
-// inside the library, before qzfx sees anything. Such inputs are passed over
-// so the fuzzer spends its time elsewhere.
-bool exrClaimsMoreThanItHolds(const std::uint8_t* data, std::size_t size) {
-  if (size < 8 || data[0] != 0x76 || data[1] != 0x2f || data[2] != 0x31 || data[3] != 0x01) return false;
-  const bool multipart = (data[5] & 0x10) != 0;
-  std::size_t at = 8;
-  auto skipText = [&] {
-    const std::size_t start = at;
-    while (at < size && data[at] != 0) ++at;
-    const bool empty = at == start;
-    ++at;
-    return empty;
-  };
-  while (at < size) {
-    if (skipText()) {  // an empty name ends a header; an empty header ends them all
-      if (!multipart || at >= size || data[at] == 0) return false;
-      continue;
-    }
-    skipText();
-    if (at + 4 > size) return false;
-    const std::uint32_t length = std::uint32_t(data[at]) | std::uint32_t(data[at + 1]) << 8 |
-                                 std::uint32_t(data[at + 2]) << 16 | std::uint32_t(data[at + 3]) << 24;
-    at += 4;
-    if (length > size - at) return true;
-    at += length;
-  }
-  return false;
-}
 
 // The file's name ends as its content begins, so the image library goes
 // straight to the reader meant; anything else gets an ending no format claims
@@ -76,7 +46,6 @@ std::filesystem::path scratchFile(const char* ending) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (exrClaimsMoreThanItHolds(data, size)) return 0;
   const std::filesystem::path file = scratchFile(endingFor(data, size));
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

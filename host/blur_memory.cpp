@@ -1,6 +1,7 @@
 #include "host/blur_memory.h"
 
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -69,6 +70,9 @@ struct Pool {
   std::mutex mutex;
   std::list<Block> free;
   std::size_t kept = 0;
+  // The sizes of the blocks lent by start (lendBlock), which may be larger
+  // than asked for.
+  std::map<const std::byte*, std::size_t> lent;
 };
 
 Pool& pool() {
@@ -149,5 +153,27 @@ void releaseKeptMemory() noexcept {
     p.kept = 0;
   }
 }
+
+std::byte* lendBlock(std::size_t bytes) {
+  Lease lease(bytes);
+  Pool& p = pool();
+  const std::lock_guard<std::mutex> lock(p.mutex);
+  p.lent.emplace(lease.data_, lease.bytes_);  // a failure throws, and the lease gives the block back
+  lease.bytes_ = 0;
+  return std::exchange(lease.data_, nullptr);
+}
+
+void takeBackBlock(std::byte* block) noexcept {
+  if (!block) return;
+  Lease lease;
+  {
+    Pool& p = pool();
+    const std::lock_guard<std::mutex> lock(p.mutex);
+    const auto found = p.lent.find(block);
+    if (found == p.lent.end()) return;  // never lent: nothing to give back
+    lease.data_ = block, lease.bytes_ = found->second;
+    p.lent.erase(found);
+  }
+}  // the lease gives the block back, outside the lock it takes itself
 
 }  // namespace qz::host::blur

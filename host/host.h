@@ -2,6 +2,7 @@
 // compositing host does, with a fault plan, a call log and a leak report.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -54,6 +55,7 @@ class Plugin {
 
  private:
   friend class RenderTurn;
+  friend class EffectInstance;
   Plugin() = default;
   std::filesystem::path file_;
   PiplInfo pipl_;
@@ -61,6 +63,9 @@ class Plugin {
   PF_EntryPointFunc entry_ = nullptr;
   bool concurrent_ = false;
   std::shared_ptr<RenderGate> gate_;
+  // Instances that had global setup and are still there: after the last one
+  // the plug-in gets global set-down, as before the host unloads it.
+  std::atomic<int> setUpInstances_{0};
 };
 
 // The plug-in files of a folder, sorted by name.
@@ -114,7 +119,9 @@ class EffectInstance {
   // flags global setup writes disagree with the PiPL.
   void setUp();
 
-  // Single commands, as the host sends them.
+  // Single commands, as the host sends them. An instance that had global
+  // setup gets sequence set-down when it goes (the host's instance is removed),
+  // and the plug-in's last such instance global set-down after it.
   PF_Err about(std::string& text);
   PF_Err globalSetup();  // the flag cross-check is done by setUp()
   PF_Err paramsSetup();
@@ -177,6 +184,7 @@ class EffectInstance {
  private:
   std::shared_ptr<Plugin> plugin_;
   std::unique_ptr<Impl> impl_;
+  bool globallySetUp_ = false;
 };
 
 EffectInstance::Impl* hostState(EffectInstance& effect);

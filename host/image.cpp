@@ -51,16 +51,32 @@ const char* depthName(PixelDepth depth) {
   return "?";
 }
 
+namespace {
+
+std::size_t rowBytesFor(int width, PixelDepth depth, int rowPadding) {
+  if (width < 0) throw std::invalid_argument("image size must not be negative");
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelSize(depth) + static_cast<std::size_t>(rowPadding);
+  if (rowBytes > 0x7fffffffu) throw std::length_error("image rows too long for the host");
+  return rowBytes;
+}
+
+}  // namespace
+
+std::size_t Image::bytesFor(int width, int height, PixelDepth depth, int rowPadding) {
+  if (height < 0) throw std::invalid_argument("image size must not be negative");
+  const std::size_t rowBytes = rowBytesFor(width, depth, rowPadding < 0 ? 0 : rowPadding);
+  // One row more than needed keeps `data` valid for empty images too.
+  return rowBytes * static_cast<std::size_t>(height) + rowBytes + 16;
+}
+
 Image::Image(int width, int height, PixelDepth depth, int rowPadding, Contents contents)
     : depth_(depth), rowPadding_(rowPadding < 0 ? 0 : rowPadding) {
   if (width < 0 || height < 0) throw std::invalid_argument("image size must not be negative");
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelSize(depth) + static_cast<std::size_t>(rowPadding_);
-  if (rowBytes > 0x7fffffffu) throw std::length_error("image rows too long for the host");
+  const std::size_t rowBytes = rowBytesFor(width, depth, rowPadding_);
   world_.width = width;
   world_.height = height;
   world_.rowbytes = static_cast<A_long>(rowBytes);
-  // One row more than needed keeps `data` valid for empty images too.
-  size_ = rowBytes * static_cast<std::size_t>(height) + rowBytes + 16;
+  size_ = bytesFor(width, height, depth, rowPadding_);
   bytes_ = blur::Lease(size_);
   if (contents == Contents::Zeroed) std::memset(data(), 0, size_);
   describe();

@@ -27,6 +27,10 @@ class Image {
   // themselves, and clearing megabytes on every request would be wasted.
   enum class Contents { Zeroed, Unset };
 
+  // The bytes an image of this size holds: its padded rows and one spare row.
+  // Throws std::length_error for rows longer than the host can describe.
+  static std::size_t bytesFor(int width, int height, PixelDepth depth, int rowPadding = kDefaultRowPadding);
+
   Image() : Image(0, 0, PixelDepth::U8) {}
   Image(int width, int height, PixelDepth depth, int rowPadding = kDefaultRowPadding,
         Contents contents = Contents::Zeroed);

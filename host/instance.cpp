@@ -186,7 +186,16 @@ EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::mo
   ParamDeclarations::addInputLayer(impl_->params);
 }
 
-EffectInstance::~EffectInstance() = default;
+EffectInstance::~EffectInstance() {
+  if (!globallySetUp_) return;
+  const bool last = plugin_->setUpInstances_.fetch_sub(1) == 1;
+  // Whatever the plug-in answers, the instance goes; nothing may leave here.
+  try {
+    command(*impl_, plugin_->entry(), PF_Cmd_SEQUENCE_SETDOWN);
+    if (last) command(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETDOWN);
+  } catch (...) {
+  }
+}
 
 EffectInstance::Impl* hostState(EffectInstance& effect) { return effect.impl_.get(); }
 
@@ -215,7 +224,11 @@ PF_Err EffectInstance::about(std::string& text) {
   return err;
 }
 
-PF_Err EffectInstance::globalSetup() { return command(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP); }
+PF_Err EffectInstance::globalSetup() {
+  const PF_Err err = command(*impl_, plugin_->entry(), PF_Cmd_GLOBAL_SETUP);
+  if (err == PF_Err_NONE && !globallySetUp_) globallySetUp_ = true, ++plugin_->setUpInstances_;
+  return err;
+}
 
 PF_Err EffectInstance::paramsSetup() {
   ParamDeclarations::clear(impl_->params);

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "cli/picture.h"
 #include "tests/support/test_support.h"
 
@@ -118,6 +120,35 @@ TEST(Picture, PremultiplyAndBack) {
   u.u8 = {64, 32, 0, 128, 200, 10, 0, 100};
   cli::unpremultiply(u);
   EXPECT_EQ(u.u8, (qz::cli::Samples<std::uint8_t>{128, 64, 0, 128, 255, 26, 0, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file's picture and the render's images take turns with the same frame
+// blocks, so a frame costs two of them at any time, not three.
+const void* samplesOf(const Picture& p) {
+  return p.depth == FileDepth::U8    ? static_cast<const void*>(p.u8.data())
+         : p.depth == FileDepth::U16 ? static_cast<const void*>(p.u16.data())
+                                     : static_cast<const void*>(p.f32.data());
+}
+
+TEST(Picture, ItsSamplesAndARenderImageTakeTurnsWithOneBlock) {
+  for (const FileDepth d : {FileDepth::U8, FileDepth::U16, FileDepth::Float}) {
+    SCOPED_TRACE(static_cast<int>(d));
+    const PixelDepth depth = cli::renderDepthOf(d);
+    auto read = std::make_unique<Picture>(640, 360, d, Picture::Contents::Unset);
+    const void* block = samplesOf(*read);
+    auto input = std::make_unique<host::Image>(640, 360, depth);
+    read.reset();
+    const host::Image output(640, 360, depth);
+    EXPECT_EQ(static_cast<const void*>(output.rowData(0)), block) << "the output took the picture's block";
+    const void* inputBlock = input->rowData(0);
+    input.reset();
+    const Picture written = cli::fromRender(output, d);
+    EXPECT_EQ(samplesOf(written), inputBlock) << "the written picture took the input image's block";
+  }
 }
 
 }  // namespace

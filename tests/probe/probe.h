@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "frame/kept_memory.h"
 #include "frame/params.h"
 #include "frame/pipl.h"
 #include "frame/suites.h"
@@ -29,6 +30,7 @@ struct ProbeParams {
   PF_Pixel16 s16[2];
   PF_PixelFloat sf[2];
   std::int32_t depth;
+  std::uint64_t keptAtStart;  // the plug-in's kept memory as the render began
 };
 
 inline constexpr auto kProbeModes = sjis("通常|乗算|スクリーン");
@@ -77,6 +79,8 @@ struct Probe {
     return QZ_THREADED_RENDERING || !overlapped;
   }
 
+  static constexpr std::size_t kWorkingBytes = std::size_t{1} << 20;
+
   template <class Pixel>
   static PF_Err render(PF_InData* in, PF_EffectWorld*, PF_EffectWorld* output, const ProbeParams* p) {
     if (!takeTurn()) return PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -84,6 +88,9 @@ struct Probe {
     suites.get<PF_Sampling8Suite1>(kPFSampling8Suite, kPFSamplingSuiteVersion1);
     ProbeParams copy = *p;
     copy.depth = sizeof(Pixel) == 4 ? 8 : sizeof(Pixel) == 8 ? 16 : 32;
+    copy.keptAtStart = KeptMemory::instance().keptBytes();
+    // A working buffer as the effects have, which the next render may find kept.
+    if (!KeptBuffer<std::uint8_t>(kWorkingBytes)) return PF_Err_OUT_OF_MEMORY;
     if (output->rowbytes >= static_cast<A_long>(sizeof copy) && output->height > 0)
       std::memcpy(output->data, &copy, sizeof copy);
     return PF_Err_NONE;
