@@ -23,7 +23,7 @@ namespace qz {
 // step; whole blocks of pixels copied at once take a few wide stores, and an
 // all-zero pixel (the usual outside of a mask) is a plain memset.
 template <class Pixel>
-void fillPixels(Pixel* p, std::size_t n, const Pixel& v) {
+void fillPixelBlocks(Pixel* p, std::size_t n, const Pixel& v) {
   constexpr std::size_t kBlock = 64 / sizeof(Pixel) > 0 ? 64 / sizeof(Pixel) : 1;
   static constexpr unsigned char kZero[sizeof(Pixel)] = {};
   if (std::memcmp(&v, kZero, sizeof(Pixel)) == 0) {
@@ -108,7 +108,7 @@ class Coverage {
     for (std::size_t x = 0; x < n;) {
       const bool covered = last[x] >= first;
       const std::size_t end = runEnd(last, first, x + 1, n, covered);
-      fillPixels(p + x, end - x, covered ? on : off);
+      fillPixelBlocks(p + x, end - x, covered ? on : off);
       x = end;
     }
   }

@@ -149,7 +149,7 @@ struct PseudoShading {
           // A repeat: the pixels after it with the same input, output so far
           // and mask, and no line, become what it became.
           const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
-          fillPixels(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
+          fillPixelBlocks(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
           x = end - 1;
         } else {
           const Pixel base = fromOutput ? before : in;
