@@ -12,6 +12,7 @@
 #include "host/call_log.h"
 #include "host/image.h"
 #include "host/library.h"
+#include "host/param_description.h"
 #include "host/pipl_reader.h"
 
 namespace qz::host {
@@ -22,11 +23,15 @@ struct HostError : std::runtime_error {
 
 class Plugin {
  public:
-  // Reads and checks the PiPL, then loads the library and finds its entry point.
-  // Throws LoadError or PiplError naming the file and the fault.
+  // Reads and checks the PiPL and the parameter description, then loads the
+  // library and finds its entry point. Throws LoadError, PiplError or
+  // DescriptionError naming the file and the fault.
   static std::shared_ptr<Plugin> load(const std::filesystem::path& file);
 
   const PiplInfo& pipl() const { return pipl_; }
+  // What the build says of the parameters, checked against what each
+  // instance declares when it is set up (EffectInstance::setUp).
+  const ParamDescription& paramDescription() const { return description_; }
   const std::filesystem::path& file() const { return file_; }
   PF_EntryPointFunc entry() const { return entry_; }
   // "Keying" for "QZ_Keying_01_": the effect name without prefix and version.
@@ -36,6 +41,7 @@ class Plugin {
   Plugin() = default;
   std::filesystem::path file_;
   PiplInfo pipl_;
+  ParamDescription description_;
   std::unique_ptr<Library> library_;
   PF_EntryPointFunc entry_ = nullptr;
 };
@@ -66,8 +72,9 @@ class EffectInstance {
   EffectInstance(const EffectInstance&) = delete;
   EffectInstance& operator=(const EffectInstance&) = delete;
 
-  // Global setup then parameter setup; throws HostError when either fails or the
-  // flags global setup writes disagree with the PiPL.
+  // Global setup then parameter setup; throws HostError when either fails, the
+  // flags global setup writes disagree with the PiPL or the parameters declared
+  // disagree with the plug-in's parameter description.
   void setUp();
 
   // Single commands, as the host sends them.

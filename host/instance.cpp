@@ -7,6 +7,7 @@
 
 #include "frame/pipl.h"
 #include "host/context.h"
+#include "host/declared_check.h"
 #include "host/unexpected.h"
 
 namespace qz::host {
@@ -150,6 +151,7 @@ void EffectInstance::setUp() {
   check("out_flags2", static_cast<std::uint32_t>(impl_->out.out_flags2), p.outFlags2);
   if (const PF_Err err = paramsSetup())
     throw HostError(file + ": parameter setup failed with error " + std::to_string(err));
+  checkDeclaredParams(*this);
 }
 
 PF_Err EffectInstance::about(std::string& text) {

@@ -14,6 +14,16 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   } catch (const LoadError& e) {
     throw LoadError(file.string() + ": cannot read its PiPL: " + e.what());
   }
+  try {
+    p->description_ = parseParamDescription(readParamDescriptionBytes(file));
+  } catch (const DescriptionError& e) {
+    throw DescriptionError(file.string() + ": " + e.what());
+  } catch (const LoadError& e) {
+    throw LoadError(file.string() + ": cannot read its parameter description: " + e.what());
+  }
+  if (p->description_.effect != p->pipl_.matchName)
+    throw DescriptionError(file.string() + ": its parameter description is of " + p->description_.effect + ", not of " +
+                           p->pipl_.matchName);
   p->library_ = openLibrary(file);
   p->entry_ = reinterpret_cast<PF_EntryPointFunc>(p->library_->symbol(p->pipl_.entryPoint));
   if (!p->entry_) throw LoadError(file.string() + ": no export named '" + p->pipl_.entryPoint + "'");
