@@ -34,6 +34,23 @@ namespace qz {
 inline constexpr std::string_view kParamDescriptionFormat = "qz-param-description";
 inline constexpr int kParamDescriptionVersion = 1;
 
+// The kinds a table declares, and their names in the description.
+inline constexpr PF_ParamType kDescribedKinds[] = {PF_Param_SLIDER, PF_Param_FLOAT_SLIDER, PF_Param_CHECKBOX,
+                                                   PF_Param_COLOR,  PF_Param_POPUP,        PF_Param_GROUP_START,
+                                                   PF_Param_GROUP_END};
+inline const char* paramKindName(PF_ParamType kind) {
+  switch (kind) {
+    case PF_Param_SLIDER: return "slider";
+    case PF_Param_FLOAT_SLIDER: return "float slider";
+    case PF_Param_CHECKBOX: return "checkbox";
+    case PF_Param_COLOR: return "colour";
+    case PF_Param_POPUP: return "popup";
+    case PF_Param_GROUP_START: return "group";
+    case PF_Param_GROUP_END: return "group end";
+    default: return "other";
+  }
+}
+
 namespace param_description_detail {
 
 inline void quoted(std::string& out, std::string_view text) {
@@ -83,20 +100,8 @@ inline void bilingual(std::string& out, std::string_view key, std::string_view j
   out += '}';
 }
 
-inline const char* kindName(PF_ParamType kind) {
-  switch (kind) {
-    case PF_Param_SLIDER: return "slider";
-    case PF_Param_FLOAT_SLIDER: return "float slider";
-    case PF_Param_CHECKBOX: return "checkbox";
-    case PF_Param_COLOR: return "colour";
-    case PF_Param_POPUP: return "popup";
-    case PF_Param_GROUP_START: return "group";
-    default: return "group end";
-  }
-}
-
 inline void entry(std::string& out, const ParamEntry& e, int index, int group) {
-  out += "  {\"index\": " + std::to_string(index) + ", \"kind\": \"" + kindName(e.kind) +
+  out += "  {\"index\": " + std::to_string(index) + ", \"kind\": \"" + paramKindName(e.kind) +
          "\", \"group\": " + std::to_string(group);
   if (e.kind != PF_Param_GROUP_END)
     bilingual(out, "name", nameText(e.names.japanese), nameText(e.names.english));

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "frame/name_language.h"
+#include "frame/param_description.h"
 #include "host/text.h"
 
 namespace qz::host {
@@ -54,7 +55,7 @@ std::string colourText(const PF_Pixel8& c) {
 }
 
 void compare(const Comparison& c, const PF_ParamDef& def, const DescribedParam& d) {
-  c.same("the kind", def.param_type, d.kind);
+  c.same("the kind", std::string(paramKindName(def.param_type)), std::string(paramKindName(d.kind)));
   c.same("the id", def.uu.id, d.index);
   c.same("the name", decoded(def.name, strnlen(def.name, sizeof def.name)),
          d.kind == PF_Param_GROUP_END ? std::string() : c.pick(d.name));

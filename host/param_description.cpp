@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "frame/param_description.h"
 
@@ -58,16 +57,8 @@ std::vector<std::string> list(const Json& v, const std::string& where) {
 }
 
 PF_ParamType kindOf(const std::string& name, const std::string& where) {
-  struct Kind {
-    std::string_view name;
-    PF_ParamType kind;
-  };
-  static constexpr Kind kinds[] = {{"slider", PF_Param_SLIDER},     {"float slider", PF_Param_FLOAT_SLIDER},
-                                   {"checkbox", PF_Param_CHECKBOX}, {"colour", PF_Param_COLOR},
-                                   {"popup", PF_Param_POPUP},       {"group", PF_Param_GROUP_START},
-                                   {"group end", PF_Param_GROUP_END}};
-  for (const Kind& k : kinds)
-    if (k.name == name) return k.kind;
+  for (const PF_ParamType kind : kDescribedKinds)
+    if (name == paramKindName(kind)) return kind;
   fail(where + " has the unknown kind '" + name + "'");
 }
 

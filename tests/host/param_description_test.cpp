@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +26,11 @@ std::string readFile(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A folder of the test's own, removed with everything in it.
+// A folder of the test's own (tests run side by side, in processes of their
+// own), removed with everything in it.
 struct Scratch {
-  fs::path dir = fs::temp_directory_path() / ("qz_description_test_" + std::to_string(std::rand()));
+  fs::path dir = fs::temp_directory_path() / ("qz_description_test_" + std::to_string(std::random_device{}()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
   Scratch() { fs::create_directories(dir); }
   ~Scratch() {
     std::error_code ec;
@@ -94,7 +97,7 @@ TEST(ParamDescription, AStaleDescriptionFailsSetUpNamingTheFileAndTheParameter) 
        {{R"j("スクリーン"], "en": ["Normal", "Multiply", "Screen"])j", R"j("加算加算加"], "en": ["Normal", "Multiply", "Screan"])j"}},
        "the entries"},
       {"a colour", {{R"j("default": [10, 128, 255])j", R"j("default": [10, 128, 254])j"}}, "parameter 7"},
-      {"a kind", {{R"j("kind": "checkbox", "group": 0, "name": {"ja": "unread")j", R"j("kind": "group",    "group": 0, "name": {"ja": "unread")j"}}, "the kind"},
+      {"a kind", {{R"j("kind": "checkbox", "group": 0, "name": {"ja": "unread")j", R"j("kind": "group",    "group": 0, "name": {"ja": "unread")j"}}, "the kind checkbox"},
       {"the count", {{entry, std::string(entry.size(), ' ')}}, "declares 10 parameters but its description 9"},
   };
   Scratch scratch;
