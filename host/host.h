@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,15 +24,18 @@ struct HostError : std::runtime_error {
 
 class Plugin {
  public:
-  // Reads and checks the PiPL and the parameter description, then loads the
-  // library and finds its entry point. Throws LoadError, PiplError or
-  // DescriptionError naming the file and the fault.
+  // Reads and checks the PiPL, reads the parameter description, then loads the
+  // library and finds its entry point. Throws LoadError or PiplError naming the
+  // file and the fault.
   static std::shared_ptr<Plugin> load(const std::filesystem::path& file);
 
   const PiplInfo& pipl() const { return pipl_; }
   // What the build says of the parameters, checked against what each
-  // instance declares when it is set up (EffectInstance::setUp).
-  const ParamDescription& paramDescription() const { return description_; }
+  // instance declares when it is set up (EffectInstance::setUp). Parsed on
+  // first use, once for all threads: listing the plug-ins needs none of it.
+  // Throws DescriptionError naming the file when it is malformed or describes
+  // another effect.
+  const ParamDescription& paramDescription() const;
   const std::filesystem::path& file() const { return file_; }
   PF_EntryPointFunc entry() const { return entry_; }
   // "Keying" for "QZ_Keying_01_": the effect name without prefix and version.
@@ -41,7 +45,9 @@ class Plugin {
   Plugin() = default;
   std::filesystem::path file_;
   PiplInfo pipl_;
-  ParamDescription description_;
+  std::vector<std::uint8_t> descriptionBytes_;
+  mutable std::once_flag descriptionParsed_;
+  mutable ParamDescription description_;
   std::unique_ptr<Library> library_;
   PF_EntryPointFunc entry_ = nullptr;
 };

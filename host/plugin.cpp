@@ -15,19 +15,30 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
     throw LoadError(file.string() + ": cannot read its PiPL: " + e.what());
   }
   try {
-    p->description_ = parseParamDescription(readParamDescriptionBytes(file));
-  } catch (const DescriptionError& e) {
-    throw DescriptionError(file.string() + ": " + e.what());
+    p->descriptionBytes_ = readParamDescriptionBytes(file);
   } catch (const LoadError& e) {
     throw LoadError(file.string() + ": cannot read its parameter description: " + e.what());
   }
-  if (p->description_.effect != p->pipl_.matchName)
-    throw DescriptionError(file.string() + ": its parameter description is of " + p->description_.effect + ", not of " +
-                           p->pipl_.matchName);
   p->library_ = openLibrary(file);
   p->entry_ = reinterpret_cast<PF_EntryPointFunc>(p->library_->symbol(p->pipl_.entryPoint));
   if (!p->entry_) throw LoadError(file.string() + ": no export named '" + p->pipl_.entryPoint + "'");
   return p;
+}
+
+const ParamDescription& Plugin::paramDescription() const {
+  std::call_once(descriptionParsed_, [this] {
+    ParamDescription d;
+    try {
+      d = parseParamDescription(descriptionBytes_);
+    } catch (const DescriptionError& e) {
+      throw DescriptionError(file_.string() + ": " + e.what());
+    }
+    if (d.effect != pipl_.matchName)
+      throw DescriptionError(file_.string() + ": its parameter description is of " + d.effect + ", not of " +
+                             pipl_.matchName);
+    description_ = std::move(d);
+  });
+  return description_;
 }
 
 std::string Plugin::shortName() const {

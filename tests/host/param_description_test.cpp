@@ -1,7 +1,7 @@
 // The parameter description embedded in every plug-in: the host reads it
-// without running the plug-in, refuses one that is missing or malformed when it
-// loads the file, and refuses one that no longer matches what the plug-in
-// declares when an instance is set up. Copies of the test plug-in with bytes of
+// without running the plug-in, refuses a file without one, and refuses one that
+// is malformed or no longer matches what the plug-in declares when an instance
+// is set up. Copies of the test plug-in with bytes of
 // its description changed in place stand for a stale or broken build.
 #include <filesystem>
 #include <fstream>
@@ -118,7 +118,9 @@ TEST(ParamDescription, AStaleDescriptionFailsSetUpNamingTheFileAndTheParameter) 
   }
 }
 
-TEST(ParamDescription, AMissingOrBrokenDescriptionFailsTheLoadNamingTheFile) {
+// A missing description fails the load; a broken one fails the first use of
+// it, which setting up an instance makes.
+TEST(ParamDescription, AMissingOrBrokenDescriptionIsAnErrorNamingTheFile) {
 #if defined(_WIN32)
   // The resource type's name, as the resource directory keeps it.
   const std::string section(reinterpret_cast<const char*>(u"QZPARAMS"), 16);
@@ -144,8 +146,9 @@ TEST(ParamDescription, AMissingOrBrokenDescriptionFailsTheLoadNamingTheFile) {
     const std::string name = "QZ_Broken" + std::to_string(++n);
     const fs::path file = editedCopy(scratch, name, {c.edit});
     try {
-      Plugin::load(file);
-      ADD_FAILURE() << c.what << ": loaded";
+      EffectInstance effect(Plugin::load(file));
+      effect.setUp();
+      ADD_FAILURE() << c.what << ": set up";
     } catch (const std::exception& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(name), std::string::npos) << c.what << ": " << message;
