@@ -80,7 +80,8 @@ class EffectInstance {
 
   // Global setup then parameter setup; throws HostError when either fails, the
   // flags global setup writes disagree with the PiPL or the parameters declared
-  // disagree with the plug-in's parameter description.
+  // disagree with the plug-in's parameter description, DescriptionError when
+  // that description is malformed.
   void setUp();
 
   // Single commands, as the host sends them.
