@@ -46,7 +46,9 @@ class Plugin {
   std::filesystem::path file_;
   PiplInfo pipl_;
   std::vector<std::uint8_t> descriptionBytes_;
-  mutable std::once_flag descriptionParsed_;
+  // Not std::call_once: in the MinGW build it hangs when the parse throws.
+  mutable std::mutex descriptionMutex_;
+  mutable bool descriptionParsed_ = false;
   mutable ParamDescription description_;
   std::unique_ptr<Library> library_;
   PF_EntryPointFunc entry_ = nullptr;

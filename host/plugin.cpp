@@ -26,18 +26,19 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
 }
 
 const ParamDescription& Plugin::paramDescription() const {
-  std::call_once(descriptionParsed_, [this] {
-    ParamDescription d;
-    try {
-      d = parseParamDescription(descriptionBytes_);
-    } catch (const DescriptionError& e) {
-      throw DescriptionError(file_.string() + ": " + e.what());
-    }
-    if (d.effect != pipl_.matchName)
-      throw DescriptionError(file_.string() + ": its parameter description is of " + d.effect + ", not of " +
-                             pipl_.matchName);
-    description_ = std::move(d);
-  });
+  const std::lock_guard lock(descriptionMutex_);
+  if (descriptionParsed_) return description_;
+  ParamDescription d;
+  try {
+    d = parseParamDescription(descriptionBytes_);
+  } catch (const DescriptionError& e) {
+    throw DescriptionError(file_.string() + ": " + e.what());
+  }
+  if (d.effect != pipl_.matchName)
+    throw DescriptionError(file_.string() + ": its parameter description is of " + d.effect + ", not of " +
+                           pipl_.matchName);
+  description_ = std::move(d);
+  descriptionParsed_ = true;
   return description_;
 }
 
