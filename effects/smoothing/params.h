@@ -17,9 +17,13 @@ struct SmoothingParams {
 
 inline void describeSmoothing(ParamTable<SmoothingParams>& t) {
   constexpr Range percent{0, 100};
-  // The two stages take the same three settings; they say the same of each.
-  auto stage = [&](Field threshold, Field power, Field weight) {
-    t.floatSlider(names("Threshold"), percent, percent, 97, threshold)
+  // The two stages take the same three settings in a group each; they say
+  // the same of each setting.
+  auto stage = [&](const char* group, const char* aboutJa, const char* aboutEn, Field threshold, Field power,
+                   Field weight) {
+    t.groupStart(names(group))
+        .about(aboutJa, aboutEn)
+        .floatSlider(names("Threshold"), percent, percent, 97, threshold)
         .about("どれだけ小さな段差までエッジとみなすか。大きいほど敏感で、100 ではわずかな差もエッジ、0 ではどこもエッジになりません。",
                "How small a step still counts as an edge: higher is more sensitive; at 100 any difference is an "
                "edge, at 0 nothing is.")
@@ -29,20 +33,16 @@ inline void describeSmoothing(ParamTable<SmoothingParams>& t) {
                "them as measured).")
         .floatSlider(names("Weight"), percent, percent, 20, weight)
         .about("ランプのカーブを直線（0）となめらかなサイン状の形（100）の間で混ぜます。",
-               "Blends the ramps' curve between a straight line (0) and an eased sine shape (100).");
+               "Blends the ramps' curve between a straight line (0) and an eased sine shape (100).")
+        .groupEnd();
   };
-  t.groupStart(names("Alpha-AnthiAlias"))
-      .about("レイヤーのアルファ（輪郭）の階段状のエッジを滑らかにする設定。",
-             "Settings for smoothing the stair-stepped edges of the layer's alpha, its outline.");
-  stage(field(&SmoothingParams::alphaThreshold), field(&SmoothingParams::alphaPower),
-        field(&SmoothingParams::alphaWeight));
-  t.groupEnd();
-  t.groupStart(names("Color-AnthiAlias"))
-      .about("レイヤー内部の色と色の間の階段状のエッジを滑らかにする設定。アルファは変えません。",
-             "Settings for smoothing stair-stepped edges between colours inside the layer; alpha is left alone.");
-  stage(field(&SmoothingParams::colorThreshold), field(&SmoothingParams::colorPower),
-        field(&SmoothingParams::colorWeight));
-  t.groupEnd();
+  using P = SmoothingParams;
+  stage("Alpha-AnthiAlias", "レイヤーのアルファ（輪郭）の階段状のエッジを滑らかにする設定。",
+        "Settings for smoothing the stair-stepped edges of the layer's alpha, its outline.", field(&P::alphaThreshold),
+        field(&P::alphaPower), field(&P::alphaWeight));
+  stage("Color-AnthiAlias", "レイヤー内部の色と色の間の階段状のエッジを滑らかにする設定。アルファは変えません。",
+        "Settings for smoothing stair-stepped edges between colours inside the layer; alpha is left alone.",
+        field(&P::colorThreshold), field(&P::colorPower), field(&P::colorWeight));
 }
 
 }  // namespace qz
