@@ -3,10 +3,12 @@
 #                   source package (tools/fetch_source_packages.sh), compiled here
 #                   with the cross toolchain's static zlib. The same version on
 #                   both sides, so the same picture gives the same file bytes.
-#   qz_cli_headers  CLI11 and nlohmann-json. The cross compiler gets only these
-#                   two folders, staged under the build tree: /usr/include on its
-#                   path would mix Linux headers into the Windows build.
+#   qz_cli_headers  CLI11 and nlohmann-json (cmake/QzJson.cmake). The cross
+#                   compiler gets only CLI11's folder, staged under the build
+#                   tree: /usr/include on its path would mix Linux headers into
+#                   the Windows build.
 include_guard(GLOBAL)
+include(${CMAKE_SOURCE_DIR}/cmake/QzJson.cmake)
 
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   enable_language(C)
@@ -26,13 +28,12 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 
   set(qz_staged ${CMAKE_BINARY_DIR}/deps/include)
   file(MAKE_DIRECTORY ${qz_staged})
-  foreach(dir CLI nlohmann)
-    if(NOT EXISTS ${qz_staged}/${dir})
-      file(CREATE_LINK /usr/include/${dir} ${qz_staged}/${dir} SYMBOLIC)
-    endif()
-  endforeach()
+  if(NOT EXISTS ${qz_staged}/CLI)
+    file(CREATE_LINK /usr/include/CLI ${qz_staged}/CLI SYMBOLIC)
+  endif()
   add_library(qz_cli_headers INTERFACE)
   target_include_directories(qz_cli_headers SYSTEM INTERFACE ${qz_staged})
+  target_link_libraries(qz_cli_headers INTERFACE qz_json)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(QZ_SPNG REQUIRED IMPORTED_TARGET spng)
@@ -41,9 +42,8 @@ else()
   target_link_libraries(qz_png INTERFACE PkgConfig::QZ_SPNG ZLIB::ZLIB)
 
   find_package(CLI11 CONFIG REQUIRED)
-  find_package(nlohmann_json CONFIG REQUIRED)
   add_library(qz_cli_headers INTERFACE)
-  target_link_libraries(qz_cli_headers INTERFACE CLI11::CLI11 nlohmann_json::nlohmann_json)
+  target_link_libraries(qz_cli_headers INTERFACE CLI11::CLI11 qz_json)
 endif()
 
 # qzfx_oiio.so: the image library (OpenImageIO and its ~260 libraries) behind a

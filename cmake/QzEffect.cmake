@@ -4,6 +4,9 @@
 # plug-in folder. The description is what the Windows file's properties show.
 set(QZ_EFFECT_TARGETS "" CACHE INTERNAL "")
 set(QZ_EFFECT_NAMES "" CACHE INTERNAL "")
+# Each plug-in's parameter description as a file of its own, beside the copy
+# embedded in the plug-in, for the build's tools and tests.
+set(QZ_PARAM_DESCRIPTION_DIR ${CMAKE_BINARY_DIR}/param-descriptions)
 
 # qz_plugin_library(target plugin_source output_dir [THREADED_RENDERING ON|OFF] [sources...])
 # THREADED_RENDERING: what the plug-in declares about multi-frame rendering;
@@ -27,6 +30,25 @@ function(qz_plugin_library target plugin_source output_dir)
     RUNTIME_OUTPUT_DIRECTORY ${output_dir}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # The parameter description, written from the parameter table by the
+  # plug-in's own source built as a small program (cmake/params_gen.cpp) and
+  # run at build time, embedded as a resource (Windows) or an ELF section.
+  add_executable(${target}_params ${CMAKE_SOURCE_DIR}/cmake/params_gen.cpp)
+  target_link_libraries(${target}_params PRIVATE qz_frame)
+  target_compile_definitions(${target}_params PRIVATE QZ_PLUGIN_SOURCE="${plugin_source}"
+                             QZ_THREADED_RENDERING=${threaded})
+  set(description ${QZ_PARAM_DESCRIPTION_DIR}/${target}.json)
+  if(WIN32)
+    set(embedded ${CMAKE_CURRENT_BINARY_DIR}/${target}_params.rc)
+  else()
+    set(embedded ${CMAKE_CURRENT_BINARY_DIR}/${target}_params.cpp)
+  endif()
+  file(MAKE_DIRECTORY ${QZ_PARAM_DESCRIPTION_DIR})
+  add_custom_command(OUTPUT ${description} ${embedded}
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}_params> ${description} ${embedded}
+    DEPENDS ${target}_params VERBATIM)
+  target_sources(${target} PRIVATE ${embedded})
+  set_target_properties(${target} PROPERTIES QZ_PARAMS_RC ${embedded} QZ_PARAM_DESCRIPTION ${description})
   if(WIN32)
     set_target_properties(${target} PROPERTIES SUFFIX ".aex")
     # The PiPL becomes a real resource, printed by the plug-in's own source

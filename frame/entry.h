@@ -32,10 +32,11 @@ inline PF_Err globalSetup(PF_OutData* out) {
 template <class Effect>
 PF_Err paramsSetup(PF_InData* in, PF_OutData* out) {
   const auto table = tableOf<Effect>();
+  const NameLanguage language = hostNameLanguage();
   PF_ParamIndex index = 1;
   for (const ParamEntry& entry : table) {
     PF_ParamDef def;
-    describeEntry(entry, index, *in, def);
+    describeEntry(entry, index, *in, def, language);
     if (const PF_Err err = in->inter.add_param(in->effect_ref, -1, &def)) return err;
     ++index;
   }
@@ -93,6 +94,11 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef* params[
     std::fprintf(out, "END\n");                                                               \
     return std::fclose(out) == 0 ? 0 : 1;                                                     \
   }
+#elif defined(QZ_PARAMS_GENERATOR)
+// Built as a small program, a plug-in source writes its parameter description
+// instead, through the writeParamDescription<Effect> of cmake/params_gen.cpp.
+#define QZ_PLUGIN(Effect) \
+  int main(int argc, char** argv) { return writeParamDescription<Effect>(argc, argv); }
 #else
 // Defines the plug-in's one export for an effect type.
 #define QZ_PLUGIN(Effect)                                                                                \

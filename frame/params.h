@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "colour.h"
 #include "host_api.h"
+#include "name_language.h"
 #include "sjis.h"
 
 namespace qz {
@@ -79,10 +81,90 @@ struct Range {
 // looks like the full render. `Length` follows both axes.
 enum class PixelSize : std::uint8_t { None, Length, X, Y };
 
+// A name in the two languages the host may show: the Japanese as code page 932
+// bytes, the English as ASCII. Which of the two is declared is decided at
+// parameter setup (frame/name_language.h); the other stays in the table for
+// the description the build embeds in the plug-in.
+struct ParamNames {
+  ParamName japanese{};
+  ParamName english{};
+  bool cut = false;  // one of them was longer than the host holds and was cut
+};
+
+namespace params_detail {
+// Copies bytes into a name; true when they had to be cut at the host's limit.
+inline bool copyName(ParamName& n, std::string_view bytes) {
+  const std::size_t room = n.size() - 1;
+  std::memcpy(n.data(), bytes.data(), bytes.size() < room ? bytes.size() : room);
+  return bytes.size() > room;
+}
+// A name from a pattern with one "%d", filled with a decimal counter; a pattern
+// without it is the name as it stands.
+inline bool formatName(ParamName& n, std::string_view pattern, int counter) {
+  const auto at = pattern.find("%d");
+  if (at == std::string_view::npos) return copyName(n, pattern);
+  char digits[16];
+  const int len = std::snprintf(digits, sizeof digits, "%d", counter);
+  std::size_t used = 0;
+  bool cut = false;
+  auto append = [&](std::string_view part) {
+    for (char c : part) {
+      if (used < n.size() - 1) n[used++] = c;
+      else cut = true;
+    }
+  };
+  append(pattern.substr(0, at));
+  append(std::string_view(digits, static_cast<std::size_t>(len)));
+  append(pattern.substr(at + 2));
+  return cut;
+}
+template <std::size_t N>
+std::string_view bytesOf(const SjisText<N>& text) {
+  return {text.c_str(), text.size};
+}
+}  // namespace params_detail
+
+// A Japanese name and its English.
+template <std::size_t N>
+ParamNames names(const SjisText<N>& japanese, std::string_view english) {
+  ParamNames n;
+  n.cut = params_detail::copyName(n.japanese, params_detail::bytesOf(japanese));
+  n.cut = params_detail::copyName(n.english, english) || n.cut;
+  return n;
+}
+// A name that is ASCII already and reads the same in both languages.
+inline ParamNames names(std::string_view ascii) {
+  ParamNames n;
+  n.cut = params_detail::copyName(n.japanese, ascii);
+  params_detail::copyName(n.english, ascii);
+  return n;
+}
+// Numbered names: the same counter fills the "%d" of both patterns.
+template <std::size_t N>
+ParamNames numberedNames(const SjisText<N>& japanese, std::string_view english, int counter) {
+  ParamNames n;
+  n.cut = params_detail::formatName(n.japanese, params_detail::bytesOf(japanese), counter);
+  n.cut = params_detail::formatName(n.english, english, counter) || n.cut;
+  return n;
+}
+inline ParamNames numberedNames(std::string_view ascii, int counter) {
+  ParamNames n;
+  n.cut = params_detail::formatName(n.japanese, ascii, counter);
+  params_detail::formatName(n.english, ascii, counter);
+  return n;
+}
+
 struct ParamEntry {
   PF_ParamType kind = PF_Param_GROUP_END;
-  ParamName name{};
-  const char* text = nullptr;  // checkbox label, or popup entries joined by '|'; static storage
+  ParamNames names{};
+  // Checkbox label, or popup entries joined by '|': code page 932 and English.
+  // Static storage: the host keeps the pointer.
+  const char* text = nullptr;
+  const char* englishText = nullptr;
+  // What the entry changes, one sentence each in Japanese and English (UTF-8);
+  // for the handbook and qzfx, never declared to the host.
+  const char* aboutJapanese = nullptr;
+  const char* aboutEnglish = nullptr;
   Range valid{0, 0};
   Range slider{0, 0};
   double dflt = 0;
@@ -91,73 +173,48 @@ struct ParamEntry {
   PixelSize pixels = PixelSize::None;
 };
 
-// Copies bytes into a parameter name, cutting at the host's limit.
-inline ParamName makeName(std::string_view bytes) {
-  ParamName n{};
-  std::memcpy(n.data(), bytes.data(), bytes.size() < n.size() - 1 ? bytes.size() : n.size() - 1);
-  return n;
-}
-template <std::size_t N>
-ParamName makeName(const SjisText<N>& text) {
-  return makeName(std::string_view(text.c_str(), text.size));
-}
-// A name from a pattern with one "%d", filled with a decimal counter.
-template <std::size_t N>
-ParamName numberedName(const SjisText<N>& pattern, int counter) {
-  ParamName n{};
-  std::size_t used = 0;
-  auto append = [&](std::string_view part) {
-    for (char c : part)
-      if (used < n.size() - 1) n[used++] = c;
-  };
-  const std::string_view p(pattern.c_str(), pattern.size);
-  const auto at = p.find("%d");
-  if (at == std::string_view::npos) {
-    append(p);
-    return n;
-  }
-  char digits[16];
-  const int len = std::snprintf(digits, sizeof digits, "%d", counter);
-  append(p.substr(0, at));
-  append(std::string_view(digits, static_cast<std::size_t>(len)));
-  append(p.substr(at + 2));
-  return n;
-}
-
 template <class Rec, std::size_t Capacity = 128>
 class ParamTable {
  public:
   using Record = Rec;
 
-  ParamTable& intSlider(ParamName name, Range valid, Range slider, int dflt, Field target) {
-    auto& e = add(PF_Param_SLIDER, name, target);
+  ParamTable& intSlider(const ParamNames& names, Range valid, Range slider, int dflt, Field target) {
+    auto& e = add(PF_Param_SLIDER, names, target);
     e.valid = valid, e.slider = slider, e.dflt = dflt;
     return *this;
   }
-  ParamTable& floatSlider(ParamName name, Range valid, Range slider, double dflt, Field target) {
-    auto& e = add(PF_Param_FLOAT_SLIDER, name, target);
+  ParamTable& floatSlider(const ParamNames& names, Range valid, Range slider, double dflt, Field target) {
+    auto& e = add(PF_Param_FLOAT_SLIDER, names, target);
     e.valid = valid, e.slider = slider, e.dflt = dflt;
     return *this;
   }
-  ParamTable& checkbox(ParamName name, const char* label, bool dflt, Field target) {
-    auto& e = add(PF_Param_CHECKBOX, name, target);
-    e.text = label, e.dflt = dflt ? 1 : 0;
+  // `label` is ASCII, the same in both languages, and must have static storage.
+  ParamTable& checkbox(const ParamNames& names, const char* label, bool dflt, Field target) {
+    auto& e = add(PF_Param_CHECKBOX, names, target);
+    e.text = e.englishText = label, e.dflt = dflt ? 1 : 0;
     return *this;
   }
-  ParamTable& colour(ParamName name, PF_Pixel8 dflt, Field target) {
-    auto& e = add(PF_Param_COLOR, name, target);
+  ParamTable& colour(const ParamNames& names, PF_Pixel8 dflt, Field target) {
+    auto& e = add(PF_Param_COLOR, names, target);
     e.colour = dflt;
     e.colour.alpha = 255;
     return *this;
   }
-  // `entries` must have static storage: the host keeps the pointer.
-  ParamTable& popup(ParamName name, const char* entries, int dflt, Field target) {
-    auto& e = add(PF_Param_POPUP, name, target);
-    e.text = entries, e.dflt = dflt;
+  // Entries that are ASCII and read the same in both languages. Static storage:
+  // the host keeps the pointer.
+  ParamTable& popup(const ParamNames& names, const char* entries, int dflt, Field target) {
+    return popup(names, entries, entries, dflt, target);
+  }
+  // Entries as code page 932 bytes and in English, one English entry for each
+  // Japanese one; both with static storage.
+  ParamTable& popup(const ParamNames& names, const char* japaneseEntries, const char* englishEntries, int dflt,
+                    Field target) {
+    auto& e = add(PF_Param_POPUP, names, target);
+    e.text = japaneseEntries, e.englishText = englishEntries, e.dflt = dflt;
     return *this;
   }
-  ParamTable& groupStart(ParamName name) {
-    add(PF_Param_GROUP_START, name, {});
+  ParamTable& groupStart(const ParamNames& names) {
+    add(PF_Param_GROUP_START, names, {});
     return *this;
   }
   ParamTable& groupEnd() {
@@ -166,7 +223,14 @@ class ParamTable {
   }
   // Marks the entry added last as a size in pixels.
   ParamTable& inPixels(PixelSize axis = PixelSize::Length) {
-    if (count_ > 0 && !overflow_) entries_[count_ - 1].pixels = axis;
+    lastAdded().pixels = axis;
+    return *this;
+  }
+  // What the entry added last changes: one sentence in Japanese and one in
+  // English (UTF-8, static storage).
+  ParamTable& about(const char* japanese, const char* english) {
+    ParamEntry& e = lastAdded();
+    e.aboutJapanese = japanese, e.aboutEnglish = english;
     return *this;
   }
 
@@ -177,21 +241,40 @@ class ParamTable {
   bool overflowed() const { return overflow_; }
 
  private:
-  ParamEntry& add(PF_ParamType kind, ParamName name, Field target) {
+  ParamEntry& lastAdded() { return last_ < count_ ? entries_[last_] : spare_; }
+  ParamEntry& add(PF_ParamType kind, const ParamNames& names, Field target) {
     if (count_ == Capacity) {
       overflow_ = true;
+      last_ = Capacity;
       return spare_;
     }
+    last_ = count_;
     auto& e = entries_[count_++];
     e = ParamEntry{};
-    e.kind = kind, e.name = name, e.field = target;
+    e.kind = kind, e.names = names, e.field = target;
     return e;
   }
   std::array<ParamEntry, Capacity> entries_{};
   ParamEntry spare_{};
+  std::size_t last_ = Capacity;  // the entry about() describes; Capacity: the spare
   std::size_t count_ = 0;
   bool overflow_ = false;
 };
+
+// A name's bytes up to its terminating zero.
+inline std::string_view nameText(const ParamName& n) { return {n.data(), strnlen(n.data(), n.size())}; }
+
+// The entries of a popup's '|'-joined text, for the build's tools.
+inline std::vector<std::string_view> popupEntries(const char* joined) {
+  std::vector<std::string_view> entries;
+  std::string_view rest = joined ? joined : "";
+  while (true) {
+    const auto bar = rest.find('|');
+    entries.push_back(rest.substr(0, bar));
+    if (bar == std::string_view::npos) return entries;
+    rest.remove_prefix(bar + 1);
+  }
+}
 
 // Number of choices in a popup's '|'-joined entries.
 inline A_short popupChoices(const char* entries) {
@@ -201,11 +284,16 @@ inline A_short popupChoices(const char* entries) {
   return n;
 }
 
-// The definition one table entry declares, with the host's strcpy for the name.
-inline void describeEntry(const ParamEntry& e, int index, const PF_InData& in, PF_ParamDef& def) {
+// The definition one table entry declares in the given language, with the
+// host's strcpy for the name.
+inline void describeEntry(const ParamEntry& e, int index, const PF_InData& in, PF_ParamDef& def,
+                          NameLanguage language) {
+  const bool english = language == NameLanguage::English;
+  const char* text = english ? e.englishText : e.text;
   std::memset(&def, 0, sizeof def);
   def.param_type = e.kind;
-  if (e.kind != PF_Param_GROUP_END) in.utils->ansi.strcpy(def.name, e.name.data());
+  if (e.kind != PF_Param_GROUP_END)
+    in.utils->ansi.strcpy(def.name, (english ? e.names.english : e.names.japanese).data());
   switch (e.kind) {
     case PF_Param_SLIDER:
       def.u.sd.valid_min = static_cast<PF_ParamValue>(e.valid.min);
@@ -225,7 +313,7 @@ inline void describeEntry(const ParamEntry& e, int index, const PF_InData& in, P
       def.u.fs_d.curve_tolerance = 0.05f;
       break;
     case PF_Param_CHECKBOX:
-      def.u.bd.u.nameptr = e.text;
+      def.u.bd.u.nameptr = text;
       def.u.bd.value = static_cast<PF_ParamValue>(e.dflt);
       def.u.bd.dephault = static_cast<PF_Boolean>(e.dflt);
       break;
@@ -233,10 +321,10 @@ inline void describeEntry(const ParamEntry& e, int index, const PF_InData& in, P
       def.u.cd.value = def.u.cd.dephault = e.colour;
       break;
     case PF_Param_POPUP:
-      def.u.pd.num_choices = popupChoices(e.text);
+      def.u.pd.num_choices = popupChoices(text);
       def.u.pd.dephault = static_cast<A_short>(e.dflt);
       def.u.pd.value = def.u.pd.dephault;
-      def.u.pd.u.namesptr = e.text;
+      def.u.pd.u.namesptr = text;
       break;
     case PF_Param_GROUP_START:
       def.flags = PF_ParamFlag_START_COLLAPSED;

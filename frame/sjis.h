@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "sjis_table.h"
 
@@ -59,6 +61,36 @@ consteval SjisText<N> sjis(const char (&utf8)[N]) {
     out.bytes[out.size++] = static_cast<char>(code & 0xFF);
   }
   return out;
+}
+
+// Code page 932 bytes back to UTF-8 through the same table, for the build's
+// description of the parameters. False when a byte sequence is not in the table.
+inline bool utf8FromSjis(std::string_view bytes, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      out += static_cast<char>(b0);
+      continue;
+    }
+    if (i + 1 == bytes.size()) return false;
+    const auto code = static_cast<std::uint16_t>(b0 << 8 | static_cast<unsigned char>(bytes[++i]));
+    std::uint32_t cp = 0;
+    for (const auto& m : sjis_detail::kTable)
+      if (m.bytes == code) {
+        cp = m.codePoint;
+        break;
+      }
+    if (cp == 0) return false;
+    if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return true;
 }
 
 }  // namespace qz

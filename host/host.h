@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/call_log.h"
 #include "host/image.h"
 #include "host/library.h"
+#include "host/param_description.h"
 #include "host/pipl_reader.h"
 
 namespace qz::host {
@@ -27,8 +29,9 @@ struct RenderGate;
 
 class Plugin {
  public:
-  // Reads and checks the PiPL, then loads the library and finds its entry point.
-  // Throws LoadError or PiplError naming the file and the fault.
+  // Reads and checks the PiPL, reads the parameter description, then loads the
+  // library and finds its entry point. Throws LoadError or PiplError naming the
+  // file and the fault.
   static std::shared_ptr<Plugin> load(const std::filesystem::path& file);
   // An effect linked into the calling program, described by its PiPL bytes as
   // a file's would be (plugin_in_process.cpp). `label` stands for the file in
@@ -37,8 +40,16 @@ class Plugin {
                                            const std::string& label);
 
   const PiplInfo& pipl() const { return pipl_; }
+  // What the build says of the parameters, checked against what each
+  // instance declares when it is set up (EffectInstance::setUp). Parsed on
+  // first use, once for all threads: listing the plug-ins needs none of it.
+  // Throws DescriptionError naming the file when it is malformed or describes
+  // another effect.
+  const ParamDescription& paramDescription() const;
   const std::filesystem::path& file() const { return file_; }
   PF_EntryPointFunc entry() const { return entry_; }
+  // Whether the effect is code of this program (inProcess), not a library file.
+  bool linkedIn() const { return linkedIn_; }
   // "Keying" for "QZ_Keying_01_": the effect name without prefix and version.
   std::string shortName() const;
 
@@ -59,6 +70,12 @@ class Plugin {
   Plugin() = default;
   std::filesystem::path file_;
   PiplInfo pipl_;
+  bool linkedIn_ = false;
+  std::vector<std::uint8_t> descriptionBytes_;
+  // Not std::call_once: in the MinGW build it hangs when the parse throws.
+  mutable std::mutex descriptionMutex_;
+  mutable bool descriptionParsed_ = false;
+  mutable ParamDescription description_;
   std::unique_ptr<Library> library_;
   PF_EntryPointFunc entry_ = nullptr;
   bool concurrent_ = false;
@@ -115,8 +132,10 @@ class EffectInstance {
   EffectInstance(const EffectInstance&) = delete;
   EffectInstance& operator=(const EffectInstance&) = delete;
 
-  // Global setup then parameter setup; throws HostError when either fails or the
-  // flags global setup writes disagree with the PiPL.
+  // Global setup then parameter setup; throws HostError when either fails, the
+  // flags global setup writes disagree with the PiPL or the parameters declared
+  // disagree with the plug-in's parameter description, DescriptionError when
+  // that description is malformed.
   void setUp();
 
   // Single commands, as the host sends them. An instance that had global

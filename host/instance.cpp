@@ -7,6 +7,7 @@
 
 #include "frame/pipl.h"
 #include "host/context.h"
+#include "host/declared_check.h"
 #include "host/render_gate.h"
 #include "host/unexpected.h"
 
@@ -216,6 +217,9 @@ void EffectInstance::setUp() {
   check("out_flags2", static_cast<std::uint32_t>(impl_->out.out_flags2), p.outFlags2);
   if (const PF_Err err = paramsSetup())
     throw HostError(file + ": parameter setup failed with error " + std::to_string(err));
+  // An effect linked into this program has its table right here: no
+  // description of it can be out of date.
+  if (!plugin_->linkedIn()) checkDeclaredParams(*this);
 }
 
 PF_Err EffectInstance::about(std::string& text) {

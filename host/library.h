@@ -25,14 +25,19 @@ class Library {
 // section; Windows: the "PIPL" resource 16000). Throws LoadError.
 std::vector<std::uint8_t> readPiplBytes(const std::filesystem::path& file);
 
+// The parameter description the build embedded in a plug-in file, read without
+// loading it (ELF: the ".qzparams" section; Windows: the "QZPARAMS" resource
+// 16000). Throws LoadError.
+std::vector<std::uint8_t> readParamDescriptionBytes(const std::filesystem::path& file);
+
 // Loads the library. Throws LoadError.
 std::unique_ptr<Library> openLibrary(const std::filesystem::path& file);
 
 // The file ending of plug-ins on this platform (".so" or ".aex").
 const char* pluginExtension();
 
-// Finds a section by name in an ELF64 little-endian image held in memory.
-// Throws LoadError on a malformed image.
-std::vector<std::uint8_t> elfSection(const std::vector<std::uint8_t>& image, const std::string& name);
+// The bytes of a section, by name, of an ELF64 little-endian file. Throws
+// LoadError on a malformed file or a missing section.
+std::vector<std::uint8_t> elfSection(const std::filesystem::path& file, const std::string& name);
 
 }  // namespace qz::host

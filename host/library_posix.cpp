@@ -1,7 +1,5 @@
 #include <dlfcn.h>
 
-#include <fstream>
-
 #include "host/library.h"
 
 namespace qz::host {
@@ -21,17 +19,10 @@ class PosixLibrary final : public Library {
 
 const char* pluginExtension() { return ".so"; }
 
-std::vector<std::uint8_t> readPiplBytes(const std::filesystem::path& file) {
-  // One read of the whole file: a stream iterator goes byte by byte, which a
-  // scan of every plug-in on each start of qzfx feels.
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) throw LoadError("cannot read " + file.string());
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw LoadError("cannot read " + file.string());
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(image.data()), size)) throw LoadError("cannot read " + file.string());
-  return elfSection(image, ".pipl");
+std::vector<std::uint8_t> readPiplBytes(const std::filesystem::path& file) { return elfSection(file, ".pipl"); }
+
+std::vector<std::uint8_t> readParamDescriptionBytes(const std::filesystem::path& file) {
+  return elfSection(file, ".qzparams");
 }
 
 std::unique_ptr<Library> openLibrary(const std::filesystem::path& file) {

@@ -47,16 +47,29 @@ class DataModule {
 
 const char* pluginExtension() { return ".aex"; }
 
-std::vector<std::uint8_t> readPiplBytes(const std::filesystem::path& file) {
+namespace {
+
+// A resource of the plug-in's in US English, the language the build gives them.
+std::vector<std::uint8_t> resourceBytes(const std::filesystem::path& file, const wchar_t* type, const char* typeName) {
   DataModule module(file);
-  HRSRC info = FindResourceExW(module.get(), L"PIPL", MAKEINTRESOURCEW(16000), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
-  if (!info) throw LoadError("no PIPL resource 16000 (language 1033)");
+  HRSRC info = FindResourceExW(module.get(), type, MAKEINTRESOURCEW(16000), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  if (!info) throw LoadError(std::string("no ") + typeName + " resource 16000 (language 1033)");
   const DWORD size = SizeofResource(module.get(), info);
   HGLOBAL loaded = LoadResource(module.get(), info);
   const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) throw LoadError("cannot load the PIPL resource: " + lastError());
+  if (!data) throw LoadError(std::string("cannot load the ") + typeName + " resource: " + lastError());
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   return {bytes, bytes + size};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readPiplBytes(const std::filesystem::path& file) {
+  return resourceBytes(file, L"PIPL", "PIPL");
+}
+
+std::vector<std::uint8_t> readParamDescriptionBytes(const std::filesystem::path& file) {
+  return resourceBytes(file, L"QZPARAMS", "QZPARAMS");
 }
 
 std::unique_ptr<Library> openLibrary(const std::filesystem::path& file) {

@@ -69,12 +69,34 @@ std::shared_ptr<Plugin> Plugin::load(const std::filesystem::path& file) {
   } catch (const LoadError& e) {
     throw LoadError(file.string() + ": cannot read its PiPL: " + e.what());
   }
+  try {
+    p->descriptionBytes_ = readParamDescriptionBytes(file);
+  } catch (const LoadError& e) {
+    throw LoadError(file.string() + ": cannot read its parameter description: " + e.what());
+  }
   p->library_ = openLibrary(file);
   p->entry_ = reinterpret_cast<PF_EntryPointFunc>(p->library_->symbol(p->pipl_.entryPoint));
   if (!p->entry_) throw LoadError(file.string() + ": no export named '" + p->pipl_.entryPoint + "'");
   p->concurrent_ = declaresConcurrentRenders(p->pipl_);
   p->gate_ = renderGateOf(p->entry_);
   return p;
+}
+
+const ParamDescription& Plugin::paramDescription() const {
+  const std::lock_guard lock(descriptionMutex_);
+  if (descriptionParsed_) return description_;
+  ParamDescription d;
+  try {
+    d = parseParamDescription(descriptionBytes_);
+  } catch (const DescriptionError& e) {
+    throw DescriptionError(file_.string() + ": " + e.what());
+  }
+  if (d.effect != pipl_.matchName)
+    throw DescriptionError(file_.string() + ": its parameter description is of " + d.effect + ", not of " +
+                           pipl_.matchName);
+  description_ = std::move(d);
+  descriptionParsed_ = true;
+  return description_;
 }
 
 std::string Plugin::shortName() const {

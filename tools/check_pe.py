@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks built Windows files. Plug-ins: x86-64 PE, one export named
 EntryPointFunc, a PIPL resource 16000 in language 1033 whose bytes equal the
-PiPL the build generated for that plug-in. Plug-ins and programs: x86-64, and
+PiPL the build generated for that plug-in, and a QZPARAMS resource 16000 in
+language 1033 whose bytes equal the parameter description the build generated
+for it, a description of the effect the PiPL names. Plug-ins and programs: x86-64, and
 nothing imported but Windows system libraries (the compiler's runtime is
 linked in statically). With --version, every file also carries a VERSIONINFO
 naming the product and giving that version as its file and product version.
@@ -14,7 +16,8 @@ An OpenFX binary (--ofx) is checked as a plug-in is, except that it exports
 OfxGetNumberOfPlugins and OfxGetPlugin and nothing else, and has no PiPL.
 Usage: check_pe.py [--objdump OBJDUMP] [--version X.Y.Z] [--threaded-rendering 0|1] [--program PROGRAM.exe]...
                    [--ofx BUNDLE.ofx]...
-                   PLUGIN.aex GENERATED.rc [...pairs]"""
+                   PLUGIN.aex PIPL.rc PARAMS.rc [...triples]"""
+import json
 import re
 import struct
 import subprocess
@@ -102,6 +105,22 @@ class PE:
         rva, size = struct.unpack_from("<II", self.data, base + leaf)
         o = self.offset(rva)
         return self.data[o:o + size]
+
+
+def pascal(data):
+    return data[1:1 + data[0]].decode("latin-1")
+
+
+def check_description(pe, rc, pipl):
+    data = pe.resource("QZPARAMS", 16000, 1033)
+    assert data == rc_bytes(rc), "QZPARAMS resource differs from the generated description"
+    description = json.loads(data.decode("utf-8"))
+    assert description.get("format") == "qz-param-description" and description.get("version") == 1, \
+        "QZPARAMS holds no parameter description of version 1"
+    effect = pascal(pipl_property(pipl, "eMNA"))
+    assert description.get("effect") == effect, \
+        "the parameter description is of %r, not of %r" % (description.get("effect"), effect)
+    return len(description["params"])
 
 
 def rc_bytes(path):
@@ -214,7 +233,10 @@ def main(args):
         except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
             failures += 1
             print("FAIL %s: %s" % (binary, e))
-    for plugin, rc in zip(args[::2], args[1::2]):
+    if len(args) % 3:
+        print("usage: plug-ins come as PLUGIN.aex PIPL.rc PARAMS.rc")
+        return 2
+    for plugin, rc, params_rc in zip(args[::3], args[1::3], args[2::3]):
         try:
             pe = PE(plugin)
             check_common(pe)
@@ -227,15 +249,16 @@ def main(args):
             assert pipl_property(pipl, "ePVR") == b"\x02\x00\x00\x00", "ePVR is not version 2.0"
             assert pipl_property(pipl, "eSVR") == spec[0], "eSVR is not spec version " + spec[1]
             assert pipl_property(pipl, "eGL2") == flags2, "eGL2 is not " + flags2[::-1].hex()
+            described = check_description(pe, params_rc, pipl)
             if version:
                 check_version(pe, version)
             if objdump:
                 check_vector_spills(plugin, objdump)
-            print("ok   %s (%d-byte PiPL)" % (plugin, len(pipl)))
-        except (AssertionError, ValueError, struct.error, subprocess.CalledProcessError) as e:
+            print("ok   %s (%d-byte PiPL, %d parameters described)" % (plugin, len(pipl), described))
+        except (AssertionError, ValueError, KeyError, struct.error, subprocess.CalledProcessError) as e:
             failures += 1
             print("FAIL %s: %s" % (plugin, e))
-    print("%d passed, %d failed" % (len(programs) + len(bundles) + len(args) // 2 - failures, failures))
+    print("%d passed, %d failed" % (len(programs) + len(bundles) + len(args) // 3 - failures, failures))
     return 1 if failures or not args else 0
 
 

@@ -9,6 +9,8 @@ packages=(
   libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev libopencv-dev
   # The Windows build: cross compiler, wine to run its programs, python3 to read its files.
   g++-mingw-w64-x86-64-posix wine wine64 python3
+  # Its tests run under a Japanese and an English locale (see make_locales).
+  locales
   # PNG files written the same way on Linux and Windows; zlib for the Windows build.
   libspng-dev libz-mingw-w64-dev
   # The fuzz targets: clang with its libFuzzer runtime.
@@ -25,23 +27,38 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+need_root() {
+  [ ${#as_root[@]} -eq 0 ] || command -v sudo >/dev/null || { echo "setup: need root or sudo to $*" >&2; exit 1; }
+}
 fetch_sources() {
   # Libraries the Windows build compiles itself, from Debian's source packages.
   "$(dirname "$0")/fetch_source_packages.sh" benchmark
 }
+# Wine takes a program's ANSI code page from the locale (ja_JP: 932, en_US:
+# 1252), which the Windows plug-ins' names depend on, and names files in the
+# locale's character set, which is UTF-8 only where the locale exists.
+make_locales() {
+  local name
+  for name in ja_JP en_US; do
+    if ! locale -a 2>/dev/null | grep -qix "$name.utf-\?8"; then
+      need_root "make the locale $name.UTF-8"
+      echo "setup: making the locale $name.UTF-8"
+      "${as_root[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
+}
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
-  fetch_sources
-  exit 0
+else
+  need_root "install: ${missing[*]}"
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  as_root=(sudo)
-fi
-echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+make_locales
 fetch_sources

@@ -77,12 +77,23 @@ struct BandingReducer {
 
   static void describe(ParamTable<BandingReducerParams>& t) {
     constexpr Range percent{0, 100};
-    t.floatSlider(makeName(sjis("保護エッジ閾値")), percent, percent, 2.5, field(&BandingReducerParams::threshold))
-        .intSlider(makeName(sjis("保護エッジ拡張領域")), {0, 4}, {0, 4}, 0, field(&BandingReducerParams::expansion))
+    using P = BandingReducerParams;
+    t.floatSlider(names(sjis("保護エッジ閾値"), "Edge threshold (%)"), percent, percent, 2.5, field(&P::threshold))
+        .about("エッジの強さがこの値（最大値に対する %）を超えるピクセルは保護されて変わりません。平均に入れる近傍の色の近さの限度でもあります。",
+               "Pixels whose edge strength exceeds this percentage of full scale are protected and kept; it is "
+               "also how close a neighbour's colour must be to be averaged.")
+        .intSlider(names(sjis("保護エッジ拡張領域"), "Edge expansion (px)"), {0, 4}, {0, 4}, 0, field(&P::expansion))
         .inPixels()
-        .intSlider(makeName(sjis("ぼかし半径")), {1, 10}, {1, 10}, 5, field(&BandingReducerParams::blurRadius))
+        .about("保護するエッジを何ピクセル広げるか。", "How many pixels the protected edges are widened by.")
+        .intSlider(names(sjis("ぼかし半径"), "Blur radius (px)"), {1, 10}, {1, 10}, 5, field(&P::blurRadius))
         .inPixels()
-        .floatSlider(makeName(sjis("拡散強度")), percent, percent, 10.0, field(&BandingReducerParams::strength));
+        .about("似た色を平均する円の半径（ピクセル）。1 では平均せず、ディザだけが加わります。",
+               "Radius in pixels of the disc whose similar colours are averaged; 1 averages nothing and only "
+               "dithers.")
+        .floatSlider(names(sjis("拡散強度"), "Dither strength (%)"), percent, percent, 10.0, field(&P::strength))
+        .about("平均を丸める前に加えるランダムなディザの強さ（最大値に対する %）。0 では平らな色が正確に保たれます。",
+               "Strength of the random dither added before the mean is rounded, in percent of full scale; 0 "
+               "keeps flat colours exact.");
   }
 
   template <class Pixel>

@@ -23,9 +23,12 @@ struct Blur {
   using Params = BlurParams;
 
   static void describe(ParamTable<BlurParams>& t) {
-    t.floatSlider(makeName(sjis("ブラーサイズ")), {0, 255}, {0, 255}, 0, field(&BlurParams::size))
+    t.floatSlider(names(sjis("ブラーサイズ"), "Blur size (px)"), {0, 255}, {0, 255}, 0, field(&BlurParams::size))
         .inPixels()
-        .popup(makeName(sjis("ブラー品質")), kBlurQualities.c_str(), 2, field(&BlurParams::quality));
+        .about("ぼかしの半径（ピクセル）。8・16 ビットでは整数に切り捨て（2.7 は 2）、浮動小数点ではそのままです。",
+               "Radius of the blur in pixels: whole pixels at 8 and 16 bits (2.7 blurs by 2), as set in float.")
+        .popup(names(sjis("ブラー品質"), "Blur quality"), kBlurQualities.c_str(), "Low|High", 2, field(&BlurParams::quality))
+        .about("ホストのぼかしの品質（低品質・高品質）。", "Quality of the host's blur: low or high.");
   }
 
   // Whole pixels at 8 and 16 bits (2.7 blurs by 2), the size as it is at float.

@@ -31,13 +31,25 @@ struct ColorChange {
   static void describe(ParamTable<ColorChangeParams>& t) {
     using P = ColorChangeParams;
     constexpr PF_Pixel8 white{255, 255, 255, 255};
-    t.floatSlider(makeName(sjis("許容値")), {0, 100}, {0, 100}, 0, field(&P::tolerance))
-        .checkbox(makeName(sjis("すべて実行")), "Enable", true, field(&P::applyAll));
+    t.floatSlider(names(sjis("許容値"), "Tolerance (%)"), {0, 100}, {0, 100}, 0, field(&P::tolerance))
+        .about("変更前の色からどれだけ離れた色まで置き換えるか。チャンネルあたりの平均の差を、最大値に対する % で表します。0 ではその色だけです。",
+               "How far a pixel's colour may lie from a before colour and still be replaced: the mean difference "
+               "per channel, in percent of full scale; 0 replaces that exact colour only.")
+        .checkbox(names(sjis("すべて実行"), "Enable all"), "Enable", true, field(&P::applyAll))
+        .about("全体のスイッチ。オフでは各スロットの設定にかかわらず何も置き換えません。",
+               "Master switch: when off, nothing is replaced, whatever the slots say.");
     for (int i = 0; i < kColourSlots; ++i)
-      t.groupStart(numberedName(sjis("変更色%d"), i))
-          .checkbox(makeName(sjis("実行")), "Enable", false, field(&P::enabled, i))
-          .colour(makeName(sjis("変更前")), white, colourField(&P::before8, &P::before16, &P::beforeFloat, i))
-          .colour(makeName(sjis("変更後")), white, colourField(&P::after8, &P::after16, &P::afterFloat, i))
+      t.groupStart(numberedNames(sjis("変更色%d"), "Colour change %d", i))
+          .about("変更前と変更後の色の組。いくつも当てはまるときは、有効なうち番号の最も小さいスロットが使われます。",
+                 "One before/after colour pair; where several match, the lowest-numbered enabled slot wins.")
+          .checkbox(names(sjis("実行"), "Enable"), "Enable", false, field(&P::enabled, i))
+          .about("このスロットを有効にします。", "Turns this slot on.")
+          .colour(names(sjis("変更前"), "From colour"), white, colourField(&P::before8, &P::before16, &P::beforeFloat, i))
+          .about("探す色。この色から許容値以内のピクセルが変更後の色になります。",
+                 "The colour looked for: pixels within the tolerance of it take the after colour.")
+          .colour(names(sjis("変更後"), "To colour"), white, colourField(&P::after8, &P::after16, &P::afterFloat, i))
+          .about("見つかったピクセルの赤・緑・青に入れる色。アルファはそのままです。",
+                 "The colour put into the red, green and blue of the pixels found; their alpha is kept.")
           .groupEnd();
   }
 

@@ -26,9 +26,15 @@ struct CustomMask {
 
   static void describe(ParamTable<CustomMaskParams>& t) {
     using P = CustomMaskParams;
-    t.colour(makeName(sjis("マスク色")), PF_Pixel8{255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
-        .floatSlider(makeName(sjis("ぼかし量")), {0, 100}, {0, 100}, 0, field(&P::amount))
-        .inPixels();
+    t.colour(names(sjis("マスク色"), "Mask colour"), PF_Pixel8{255, 255, 255, 255},
+             colourField(&P::color8, &P::color16, &P::colorFloat))
+        .about("シルエットの色。レイヤー自身の色は使われず、アルファだけが使われます。",
+               "The colour of the silhouette; of the layer only its alpha is used, never its colours.")
+        .floatSlider(names(sjis("ぼかし量"), "Softness (px)"), {0, 100}, {0, 100}, 0, field(&P::amount))
+        .inPixels()
+        .about("シルエットをやわらげるぼかしの半径（ピクセル）。0 ではレイヤーのアルファのままの縁です。",
+               "Radius in pixels of the blur that softens the silhouette; at 0 its edge is the layer's alpha as "
+               "it is.");
   }
 
   // Only the input's alpha is read. A scratch world that cannot be had, or a

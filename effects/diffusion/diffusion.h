@@ -48,19 +48,40 @@ struct Diffusion {
 
   static void describe(ParamTable<DiffusionParams>& t) {
     using P = DiffusionParams;
-    t.colour(makeName(sjis("拡散色")), PF_Pixel8{255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
-        .groupStart(makeName(sjis("拡散無視色")));
+    t.colour(names(sjis("拡散色"), "Glow colour"), PF_Pixel8{255, 255, 255, 255},
+             colourField(&P::color8, &P::color16, &P::colorFloat))
+        .about("ちょうどこの色で塗られた領域が光り、その光はこの色で絵に重ねられます。",
+               "The areas painted exactly in this colour glow, and the glow is laid over the picture in this colour.")
+        .groupStart(names(sjis("拡散無視色"), "Ignored colours"))
+        .about("光が色を付けない色を 16 色まで指定します。光はその上を越えて広がります。",
+               "Up to sixteen colours that the glow never tints; it still spreads across them.");
     for (int i = 0; i < kIgnoreSlots; ++i)
-      t.checkbox(numberedName(sjis("無視色%d実行"), i), "Enable", false, field(&P::ignoreEnabled, i))
-          .colour(numberedName(sjis("無視色%d"), i), PF_Pixel8{255, 0, 0, 0},
-                  colourField(&P::ignore8, &P::ignore16, &P::ignoreFloat, i));
+      t.checkbox(numberedNames(sjis("無視色%d実行"), "Use ignore colour %d", i), "Enable", false,
+                 field(&P::ignoreEnabled, i))
+          .about("この無視色を有効にします。ちょうどその色のピクセルは光の中でも変わりません。",
+                 "Turns this ignore colour on: pixels of exactly its colour stay unchanged, even inside the glow.")
+          .colour(numberedNames(sjis("無視色%d"), "Ignore colour %d", i), PF_Pixel8{255, 0, 0, 0},
+                  colourField(&P::ignore8, &P::ignore16, &P::ignoreFloat, i))
+          .about("スロットが有効なとき、光が変えない色。",
+                 "A colour the glow leaves untouched while its slot is on.");
     t.groupEnd()
-        .floatSlider(makeName(sjis("拡散量")), {5, 100}, {5, 100}, 30, field(&P::amount))
+        .floatSlider(names(sjis("拡散量"), "Glow radius (px)"), {5, 100}, {5, 100}, 30, field(&P::amount))
         .inPixels()
-        .intSlider(makeName(sjis("ピクセル拡張量")), {1, 20}, {1, 20}, 3, field(&P::expansion))
+        .about("光の大きさ。4 つのぼかしのうち最も広いものの半径（ピクセル）で、残りはその 60・25・15 %（最低 5）です。",
+               "Size of the glow: the radius in pixels of the widest of its four blurs; the others take 60, 25 "
+               "and 15 % of it, at least 5.")
+        .intSlider(names(sjis("ピクセル拡張量"), "Expansion (px)"), {1, 20}, {1, 20}, 3, field(&P::expansion))
         .inPixels()
-        .floatSlider(makeName(sjis("光強度")), {0, 10}, {0, 10}, 1, field(&P::intensity))
-        .popup(makeName(sjis("効果")), kDiffusionModes.c_str(), 1, field(&P::mode));
+        .about("ぼかす前に光る領域を何ピクセル広げるか（小さい 3 つのぼかしにはその 70・50・30 %）。",
+               "How many pixels the glowing areas grow before they are blurred (70, 50 and 30 % of it for the "
+               "three smaller blurs).")
+        .floatSlider(names(sjis("光強度"), "Glow intensity"), {0, 10}, {0, 10}, 1, field(&P::intensity))
+        .about("光の強さ。各ぼかしの不透明度に掛けられ（上限は 100 %）、0 では光が消えます。",
+               "Strength of the glow: multiplies the opacity of each blur, capped at full; 0 turns the glow off.")
+        .popup(names(sjis("効果"), "Blend mode"), kDiffusionModes.c_str(), "Normal|Multiply|Screen|Add|Subtract", 1,
+               field(&P::mode))
+        .about("光の色を絵に重ねる方法（通常・乗算・スクリーン・加算・減算）。",
+               "How the glow colour is laid over the picture: normal, multiply, screen, add or subtract.");
   }
 
   // A scratch world that cannot be had, or a host copy or blur that fails,

@@ -28,10 +28,17 @@ struct ExpandRegion {
 
   static void describe(ParamTable<ExpandRegionParams>& t) {
     using P = ExpandRegionParams;
-    t.colour(makeName(sjis("regionColor")), {255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
-        .intSlider(makeName(sjis("expand")), {0, 20}, {0, 20}, 0, field(&P::expand))
+    t.colour(names("regionColor"), {255, 255, 255, 255}, colourField(&P::color8, &P::color16, &P::colorFloat))
+        .about("広げる領域の色（完全一致）。広げた部分はこの色で不透明に塗られます。",
+               "The exact colour whose area grows; the grown area is painted in it, fully opaque.")
+        .intSlider(names("expand"), {0, 20}, {0, 20}, 0, field(&P::expand))
         .inPixels()
-        .checkbox(makeName(sjis("transparent")), "enable", false, field(&P::transparent));
+        .about("領域を何ピクセル広げるか。縦横とも同じだけ、正方形状に広がります。",
+               "How many pixels the region grows, in columns and rows alike (a square growth).")
+        .checkbox(names("transparent"), "enable", false, field(&P::transparent))
+        .about("オンでは、ほかの色のピクセルをすべて先に透明にし、広げた領域だけが見えます。",
+               "When on, every pixel of any other colour is made transparent first, so only the grown region "
+               "stays visible.");
   }
 
   template <class Pixel>

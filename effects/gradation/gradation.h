@@ -53,16 +53,34 @@ struct Gradation {
   static void describe(ParamTable<GradationParams>& t) {
     using P = GradationParams;
     for (int i = 0; i < kGradationTargets; ++i)
-      t.groupStart(numberedName(sjis("target%d"), i))
-          .colour(makeName(sjis("color")), {255, 255, 255, 255}, colourField(&P::target8, &P::target16, &P::targetFloat, i))
-          .popup(makeName(sjis("channel")), "ch0|ch1|ch2|ch3|ch4|ch5|ch6|ch7", 1, field(&P::targetChannel, i))
+      t.groupStart(numberedNames("target%d", i))
+          .about("16 個の対象色の一つと、その境界をぼかすブラーチャンネル。",
+                 "One of sixteen target colours and the blur channel that softens its borders.")
+          .colour(names("color"), {255, 255, 255, 255}, colourField(&P::target8, &P::target16, &P::targetFloat, i))
+          .about("対象色。ちょうどこの色の不透明なピクセルが、そのチャンネルのぼかしに加わります。",
+                 "The target colour: pixels of exactly this colour that are not transparent take part in their "
+                 "channel's blur.")
+          .popup(names("channel"), "ch0|ch1|ch2|ch3|ch4|ch5|ch6|ch7", 1, field(&P::targetChannel, i))
+          .about("この対象色が属するブラーチャンネル。境界がグラデーションになるのは、同じチャンネルの対象色どうしの間だけです。",
+                 "The blur channel of this target: a border turns into a gradient only between targets of the "
+                 "same channel.")
           .groupEnd();
     for (int j = 0; j < kBlurChannels; ++j)
-      t.groupStart(numberedName(sjis("blur-channel %d"), j))
-          .popup(makeName(sjis("quality")), "Low|High", 1, field(&P::quality, j))
-          .floatSlider(makeName(sjis("range")), {0, 255}, {0, 255}, j < 2 ? 10 : 0, field(&P::range, j))
+      t.groupStart(numberedNames("blur-channel %d", j))
+          .about("このチャンネルに割り当てた対象色のぼかし設定。",
+                 "Blur settings for the targets assigned to this channel.")
+          .popup(names("quality"), "Low|High", 1, field(&P::quality, j))
+          .about("このチャンネルのホストのぼかしの品質（低・高）。",
+                 "Quality of the host's blur for this channel: low or high.")
+          .floatSlider(names("range"), {0, 255}, {0, 255}, j < 2 ? 10 : 0, field(&P::range, j))
           .inPixels()
-          .checkbox(makeName(sjis("segmentation")), "Enable", false, field(&P::segmentation, j))
+          .about("グラデーションの幅。ぼかしの半径はこの値の 1.2 倍（ピクセル）で、0 ではこのチャンネルは何もしません。",
+                 "Width of the gradients: the blur radius is 1.2 times this value, in pixels; 0 switches the "
+                 "channel off.")
+          .checkbox(names("segmentation"), "Enable", false, field(&P::segmentation, j))
+          .about("オンでは、このチャンネルの対象色のつながった領域ごとに別々にぼかし、離れた領域どうしは混ざりません。",
+                 "When on, each connected area of this channel's targets is blurred on its own, so separate areas "
+                 "do not bleed into each other.")
           .groupEnd();
   }
 

@@ -27,11 +27,19 @@ struct Keying {
   static void describe(ParamTable<KeyingParams>& t) {
     using P = KeyingParams;
     for (int s = 0; s < kColourSlots; ++s)
-      t.groupStart(numberedName(sjis("透過色%d"), s))
-          .checkbox(makeName(sjis("適用")), "Enable", false, field(&P::enabled, s))
-          .colour(makeName(sjis("透過基準色")), {255, 255, 255, 255},
+      t.groupStart(numberedNames(sjis("透過色%d"), "Key colour %d", s))
+          .about("完全に透明にする 16 色のうちの一つ。", "One of sixteen colours made fully transparent.")
+          .checkbox(names(sjis("適用"), "Enable"), "Enable", false, field(&P::enabled, s))
+          .about("この透過色を有効にします。", "Turns this key colour on.")
+          .colour(names(sjis("透過基準色"), "Reference colour"), {255, 255, 255, 255},
                   colourField(&P::color8, &P::color16, &P::colorFloat, s))
-          .floatSlider(makeName(sjis("許容範囲(%)")), {0, 100}, {0, 100}, 0, field(&P::tolerance, s))
+          .about("抜く色。この色から許容範囲内のピクセルはアルファが 0 になり（中間のない抜き）、色はそのまま残ります。",
+                 "The colour keyed out: pixels within the tolerance of it get alpha 0 (a hard key, no partial "
+                 "transparency); their colour is kept.")
+          .floatSlider(names(sjis("許容範囲(%)"), "Tolerance (%)"), {0, 100}, {0, 100}, 0, field(&P::tolerance, s))
+          .about("基準色からどれだけ離れた色まで抜くか。チャンネルあたりの平均の差を、最大値に対する % で表します。0 ではその色だけです。",
+                 "How far a pixel's colour may lie from the reference colour and still be keyed: the mean "
+                 "difference per channel, in percent of full scale; 0 keys that colour only.")
           .groupEnd();
   }
 

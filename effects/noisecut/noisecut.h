@@ -97,11 +97,19 @@ struct NoiseCut {
 
   static void describe(ParamTable<NoiseCutParams>& t) {
     constexpr Range spread{0.1, 50};
-    t.floatSlider(makeName(sjis("距離")), spread, spread, 5.0, field(&NoiseCutParams::distance))
+    t.floatSlider(names(sjis("距離"), "Distance (px)"), spread, spread, 5.0, field(&NoiseCutParams::distance))
         .inPixels()
-        .floatSlider(makeName(sjis("輝度")), spread, spread, 2.0, field(&NoiseCutParams::luminance))
-        .intSlider(makeName(sjis("半径")), {1, 4}, {1, 4}, 2, field(&NoiseCutParams::radius))
-        .inPixels();
+        .about("フィルターの空間的な広がり（ガウス分布の σ、ピクセル）。大きいほど離れた近傍も強く効きます。",
+               "Spatial spread of the filter, the sigma of its Gaussian in pixels: larger values give farther "
+               "neighbours more weight.")
+        .floatSlider(names(sjis("輝度"), "Luminance (%)"), spread, spread, 2.0, field(&NoiseCutParams::luminance))
+        .about("値の広がり（最大値に対する %）。これより大きく違う近傍はほとんど効かないのでエッジが残り、大きいほど強くならします。",
+               "Value spread in percent of full scale: neighbours differing by much more count little, so edges "
+               "stay; larger values smooth more.")
+        .intSlider(names(sjis("半径"), "Radius (px)"), {1, 4}, {1, 4}, 2, field(&NoiseCutParams::radius))
+        .inPixels()
+        .about("近傍を取る正方形の窓の半径（ピクセル、1～4）。",
+               "Radius of the square window of neighbours, in pixels (1 to 4).");
   }
 
   template <class Pixel>

@@ -41,6 +41,7 @@ struct PseudoShadingParams {
 
 // The entries of both blend-mode popups; the host keeps the pointer.
 inline constexpr auto kShadingModes = sjis("乗算|スクリーン|加算|減算");
+inline constexpr const char* kShadingModesEnglish = "Multiply|Screen|Add|Subtract";
 
 struct PseudoShading {
   static constexpr std::string_view name = "QZ_PseudoShading_02_";
@@ -48,28 +49,64 @@ struct PseudoShading {
 
   static void describe(ParamTable<PseudoShadingParams>& t) {
     using P = PseudoShadingParams;
-    t.groupStart(makeName(sjis("陰対象の主線")));
+    // Both passes blend the same way.
+    constexpr const char* blendJa = "各ピクセルを自身とどう合成するか。乗算は暗く、スクリーンと加算は明るく、減算は黒へ近づけます。";
+    constexpr const char* blendEn =
+        "How each pixel is blended with itself: multiply darkens, screen and add brighten, subtract goes towards "
+        "black.";
+    t.groupStart(names(sjis("陰対象の主線"), "Line colours"))
+        .about("陰を落とす、描かれた主線の色。", "The colours of the drawn lines that cast the shading.");
     for (int i = 0; i < 4; ++i)
-      t.colour(numberedName(sjis("主線の色%d"), i + 1), {255, 0, 0, 0},
-               colourField(&P::line8, &P::line16, &P::lineFloat, i));
+      t.colour(numberedNames(sjis("主線の色%d"), "Line colour %d", i + 1), {255, 0, 0, 0},
+               colourField(&P::line8, &P::line16, &P::lineFloat, i))
+          .about("主線の色。ちょうどこの色のピクセルの近くの塗りに陰が付き、主線そのものは変わりません。",
+                 "A line colour: fills near pixels of exactly this colour are shaded; the lines themselves never "
+                 "change.");
     t.groupEnd()
-        .groupStart(makeName(sjis("シェード設定")))
-        .intSlider(makeName(sjis("主線強調量")), {0, 20}, {0, 20}, 5, field(&P::shadeEmphasis))
+        .groupStart(names(sjis("シェード設定"), "Shade settings"))
+        .about("主線の近くの塗りを暗くする（または自身と合成する）シェードの設定。",
+               "The shade pass, which darkens (or otherwise blends with itself) the fills near the lines.")
+        .intSlider(names(sjis("主線強調量"), "Line growth (px)"), {0, 20}, {0, 20}, 5, field(&P::shadeEmphasis))
         .inPixels()
-        .floatSlider(makeName(sjis("範囲")), {0, 100}, {0, 100}, 10, field(&P::shadeRange))
+        .about("ぼかす前に主線の領域を何ピクセル広げるか。広げた帯が最も強く陰になります。",
+               "How many pixels the line area grows before it is blurred: the band shaded most strongly.")
+        .floatSlider(names(sjis("範囲"), "Range (px)"), {0, 100}, {0, 100}, 10, field(&P::shadeRange))
         .inPixels()
-        .floatSlider(makeName(sjis("強さ")), {0, 20}, {0, 20}, 1, field(&P::shadeStrength))
-        .floatSlider(makeName(sjis("トーン")), {-1, 1}, {-1, 1}, 0, field(&P::shadeTone))
-        .popup(makeName(sjis("効果")), kShadingModes.c_str(), 1, field(&P::shadeMode))
+        .about("陰の縁をやわらげるぼかしの半径（ピクセル）。0.001 未満ではシェードを行いません。",
+               "Radius in pixels of the blur that softens the shading; below 0.001 the shade pass is off.")
+        .floatSlider(names(sjis("強さ"), "Strength"), {0, 20}, {0, 20}, 1, field(&P::shadeStrength))
+        .about("陰の重みに掛ける値（上限は 100 %）。0 では何も変わりません。",
+               "Multiplies the weight of the shading, capped at full; 0 changes nothing.")
+        .floatSlider(names(sjis("トーン"), "Tone"), {-1, 1}, {-1, 1}, 0, field(&P::shadeTone))
+        .about("主線から離れるにつれての弱まり方。1 は直線的、0 はより早く弱まり、-1 は主線のすぐ近くに集まります。",
+               "Shape of the falloff away from the lines: 1 fades linearly, 0 fades sooner, -1 keeps the shading "
+               "closest to the lines.")
+        .popup(names(sjis("効果"), "Blend mode"), kShadingModes.c_str(), kShadingModesEnglish, 1, field(&P::shadeMode))
+        .about(blendJa, blendEn)
         .groupEnd()
-        .groupStart(makeName(sjis("ハイライト設定")))
-        .intSlider(makeName(sjis("主線強調量")), {0, 20}, {0, 20}, 0, field(&P::highlightEmphasis))
+        .groupStart(names(sjis("ハイライト設定"), "Highlight settings"))
+        .about("主線から離れた領域を自身と合成するハイライトの設定（既定のスクリーンで明るく）。範囲が 0 の間は行いません。",
+               "The highlight pass, which blends the area away from the lines with itself (screen, the default, "
+               "brightens it); off while its range is 0.")
+        .intSlider(names(sjis("主線強調量"), "Line growth (px)"), {0, 20}, {0, 20}, 0, field(&P::highlightEmphasis))
         .inPixels()
-        .floatSlider(makeName(sjis("範囲")), {0, 100}, {0, 100}, 0, field(&P::highlightRange))
+        .about("反転してぼかす前に主線の領域を何ピクセル広げるか。ハイライトはこの帯の外に付きます。",
+               "How many pixels the line area grows before it is inverted and blurred: the highlight stays outside "
+               "this band.")
+        .floatSlider(names(sjis("範囲"), "Range (px)"), {0, 100}, {0, 100}, 0, field(&P::highlightRange))
         .inPixels()
-        .floatSlider(makeName(sjis("強さ")), {0, 20}, {0, 20}, 1, field(&P::highlightStrength))
-        .floatSlider(makeName(sjis("トーン")), {-1, 1}, {-1, 1}, 0, field(&P::highlightTone))
-        .popup(makeName(sjis("効果")), kShadingModes.c_str(), 2, field(&P::highlightMode))
+        .about("ハイライトの領域をやわらげるぼかしの半径（ピクセル）。0（既定）ではハイライトを行いません。",
+               "Radius in pixels of the blur that softens the highlight; at 0, the default, the highlight pass is "
+               "off.")
+        .floatSlider(names(sjis("強さ"), "Strength"), {0, 20}, {0, 20}, 1, field(&P::highlightStrength))
+        .about("ハイライトの重みに掛ける値（上限は 100 %）。0 では何も変わりません。",
+               "Multiplies the weight of the highlight, capped at full; 0 changes nothing.")
+        .floatSlider(names(sjis("トーン"), "Tone"), {-1, 1}, {-1, 1}, 0, field(&P::highlightTone))
+        .about("主線に近づくにつれての弱まり方。1 は直線的、0 はより早く弱まり、-1 は主線から最も遠い所に集まります。",
+               "Shape of the falloff towards the lines: 1 fades linearly, 0 fades sooner, -1 keeps the highlight "
+               "furthest from the lines.")
+        .popup(names(sjis("効果"), "Blend mode"), kShadingModes.c_str(), kShadingModesEnglish, 2, field(&P::highlightMode))
+        .about(blendJa, blendEn)
         .groupEnd();
   }
 

@@ -22,11 +22,20 @@ struct Scroll {
 
   static void describe(ParamTable<ScrollParams>& t) {
     constexpr Range shift{-1000000, 1000000};
-    t.intSlider(makeName(sjis("shiftX")), shift, shift, 0, field(&ScrollParams::shiftX))
+    t.intSlider(names("shiftX"), shift, shift, 0, field(&ScrollParams::shiftX))
         .inPixels(PixelSize::X)
-        .intSlider(makeName(sjis("shiftY")), shift, shift, 0, field(&ScrollParams::shiftY))
+        .about("水平方向のずらし量（整数ピクセル）。出力の列 x には入力の列 x + shiftX が入るので、正の値で絵は左へ動きます。",
+               "Horizontal shift in whole pixels: output column x shows input column x + shiftX, so positive values "
+               "move the picture left.")
+        .intSlider(names("shiftY"), shift, shift, 0, field(&ScrollParams::shiftY))
         .inPixels(PixelSize::Y)
-        .checkbox(makeName(sjis("loop")), "Enable", false, field(&ScrollParams::loop));
+        .about("垂直方向のずらし量（整数ピクセル）。出力の行 y には入力の行 y + shiftY が入るので、正の値で絵は上へ動きます。",
+               "Vertical shift in whole pixels: output row y shows input row y + shiftY, so positive values move "
+               "the picture up.")
+        .checkbox(names("loop"), "Enable", false, field(&ScrollParams::loop))
+        .about("オンでは絵が端で折り返し、一方の端から出た部分が反対側から戻ります。オフでは空いた部分にレイヤーの外側としてホストが返すもの（ふつうは透明）が入ります。",
+               "When on, the picture wraps around: what leaves one edge comes back at the opposite edge; when off, "
+               "the uncovered part shows what the host gives outside the layer (normally transparent).");
   }
 
   template <class Pixel>

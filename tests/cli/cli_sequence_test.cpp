@@ -15,6 +15,7 @@
 #include "cli/preset.h"
 #include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
+#include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -145,10 +146,20 @@ TEST_F(Sequence, RendersOverlapWhereThePluginDeclaresThreadedRendering) {
   EXPECT_EQ(render("Probe", 1, "one").rendersAtOnce, 1);
   EXPECT_EQ(render("Probe", 4, "serial").rendersAtOnce, 1);
   EXPECT_GE(render("ProbeThreaded", 4, "threaded").rendersAtOnce, 2);
+  // The record the probe writes into its first row, less the kept memory it
+  // found, which depends on which renders ran at once.
+  const auto record = [&](const std::string& name) {
+    const Picture p = readPicture(file(name));
+    std::vector<std::uint8_t> bytes(p.u8.begin(), p.u8.begin() + 4 * p.width);
+    constexpr int kRgbaOfArgb[4] = {3, 0, 1, 2};
+    for (std::size_t o = offsetof(qz::ProbeParams, keptAtStart); o < offsetof(qz::ProbeParams, keptAtStart) + 8; ++o)
+      bytes[o / 4 * 4 + static_cast<std::size_t>(kRgbaOfArgb[o % 4])] = 0;
+    return bytes;
+  };
   for (int f = 1001; f <= 1008; ++f) {
     const std::string n = "." + std::to_string(f) + ".png";
-    EXPECT_EQ(readText(file("serial" + n)), readText(file("one" + n))) << f;
-    EXPECT_EQ(readText(file("threaded" + n)), readText(file("one" + n))) << f;
+    EXPECT_EQ(record("serial" + n), record("one" + n)) << f;
+    EXPECT_EQ(record("threaded" + n), record("one" + n)) << f;
   }
 }
 

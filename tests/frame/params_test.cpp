@@ -95,8 +95,8 @@ TEST(Params, ASizeInPixelsMarksTheEntryAddedLast) {
   };
   qz::ParamTable<Rec> t;
   t.inPixels();
-  t.intSlider(qz::makeName("a"), {0, 9}, {0, 9}, 1, qz::field(&Rec::a))
-      .intSlider(qz::makeName("b"), {0, 9}, {0, 9}, 1, qz::field(&Rec::b))
+  t.intSlider(qz::names("a"), {0, 9}, {0, 9}, 1, qz::field(&Rec::a))
+      .intSlider(qz::names("b"), {0, 9}, {0, 9}, 1, qz::field(&Rec::b))
       .inPixels(qz::PixelSize::Y);
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0].pixels, qz::PixelSize::None);

@@ -6,7 +6,7 @@
 
 #include "frame/entry.h"
 #include "host/context.h"
-#include "tests/probe/probe.h"
+#include "effects/keying/keying.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -238,25 +238,28 @@ TEST(Loading, ExportsOnlyTheEntryPoint) {
 // An effect linked into the caller is checked and run as a loaded one is.
 TEST(Loading, AnEffectInTheCallingProgramRunsAsALoadedOne) {
   std::vector<std::uint8_t> pipl;
-  qz::pipl::write(pipl, qz::Probe::name);
-  const auto inside = Plugin::inProcess(&qz::dispatch<qz::Probe>, pipl, "probe inside");
-  const auto loaded = qz::test::testPlugin("QZ_Probe");
+  qz::pipl::write(pipl, qz::Keying::name);
+  const auto inside = Plugin::inProcess(&qz::dispatch<qz::Keying>, pipl, "keying inside");
+  const auto loaded = qz::test::plugin("Keying");
   EXPECT_EQ(inside->pipl().matchName, loaded->pipl().matchName);
   EXPECT_EQ(inside->pipl().outFlags, loaded->pipl().outFlags);
-  EXPECT_EQ(inside->shortName(), "Probe");
+  EXPECT_EQ(inside->shortName(), "Keying");
   EffectInstance a(inside), b(loaded);
   a.setUp();
   b.setUp();
   ASSERT_EQ(a.paramCount(), b.paramCount());
+  for (EffectInstance* e : {&a, &b}) e->setCheckbox(2, true), e->setSlider(4, 40);  // slot 0 keys much
   const Image input = qz::test::patternImage(9, 5, PixelDepth::U16);
-  EXPECT_TRUE(qz::test::render(a, input).samePixels(qz::test::render(b, input)));
+  const Image keyed = qz::test::render(a, input);
+  EXPECT_FALSE(keyed.samePixels(input));
+  EXPECT_TRUE(keyed.samePixels(qz::test::render(b, input)));
 
   pipl[0] = 7;  // no PiPL version this host reads
   try {
-    Plugin::inProcess(&qz::dispatch<qz::Probe>, pipl, "probe inside");
+    Plugin::inProcess(&qz::dispatch<qz::Keying>, pipl, "keying inside");
     ADD_FAILURE() << "a damaged PiPL was taken";
   } catch (const PiplError& e) {
-    EXPECT_NE(std::string(e.what()).find("probe inside"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("keying inside"), std::string::npos) << e.what();
   }
 }
 

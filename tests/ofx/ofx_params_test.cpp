@@ -107,7 +107,7 @@ TEST_P(Declarations, ParametersFollowTheTable) {
     for (const char c : p.name) EXPECT_TRUE(c > ' ' && c < 0x7F) << p.name;
     EXPECT_TRUE(names.insert(p.name).second) << "twice: " << p.name;
     EXPECT_EQ(q.stringAt("OfxParamPropScriptName"), p.name);
-    EXPECT_EQ(q.stringAt("OfxPropLabel"), qz::test::fromSjis(e.name.data()));
+    EXPECT_EQ(q.stringAt("OfxPropLabel"), qz::test::fromSjis(e.names.japanese.data()));
     EXPECT_EQ(q.stringAt("OfxParamPropParent").value_or(""), groups.empty() ? "" : groups.back()->name);
     switch (e.kind) {
       case PF_Param_SLIDER:

@@ -70,7 +70,8 @@ grep -q 'OFX.Plugins' zip/INSTALL.txt || fail "the install note does not name th
 pe_args=(--version "$version" --threaded-rendering "$threaded" --program zip/qzfx.exe --ofx "$ofx_win/Contents/Win64/QZEffects.ofx")
 for aex in "zip/Plug-ins/QZ Effects"/*.aex; do
   name=$(basename "$aex" .aex)
-  pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)")
+  pe_args+=("$aex" "$(find "$win64/effects" -name "${name}_pipl.rc" -print -quit)"
+            "$(find "$win64/effects" -name "${name}_params.rc" -print -quit)")
 done
 python3 "$root/tools/check_pe.py" "${pe_args[@]}"
 render windows env QZ_WINEPREFIX="$win64/.wine" "$root/cmake/wine-run.sh" zip/qzfx.exe

@@ -44,16 +44,25 @@ struct Probe {
 
   static void describe(ParamTable<ProbeParams>& t) {
     using P = ProbeParams;
-    t.intSlider(makeName(sjis("count")), {-5, 5}, {-3, 3}, 2, field(&P::count))
-        .groupStart(numberedName(sjis("変更色%d"), 7))
-        .floatSlider(makeName(sjis("許容値")), {0, 100}, {0, 50}, 12.5, field(&P::tolerance))
-        .checkbox(makeName(sjis("実行")), "Enable", true, field(&P::apply))
-        .popup(makeName(sjis("効果")), kProbeModes.c_str(), 2, field(&P::mode))
-        .popup(makeName(sjis("quality")), "Low|High", 1, field(&P::quality))
-        .colour(makeName(sjis("マスク色")), {0, 10, 128, 255}, colourField(&P::c8, &P::c16, &P::cf))
+    t.intSlider(names("count"), {-5, 5}, {-3, 3}, 2, field(&P::count))
+        .about("整数のスライダー。", "An integer slider.")
+        .groupStart(numberedNames(sjis("変更色%d"), "Change %d", 7))
+        .about("番号付きのグループ。", "A numbered group.")
+        .floatSlider(names(sjis("許容値"), "Tolerance (%)"), {0, 100}, {0, 50}, 12.5, field(&P::tolerance))
+        .about("小数のスライダー。", "A float slider.")
+        .checkbox(names(sjis("実行"), "Apply"), "Enable", true, field(&P::apply))
+        .about("チェックボックス。", "A checkbox.")
+        .popup(names(sjis("効果"), "Mode"), kProbeModes.c_str(), "Normal|Multiply|Screen", 2, field(&P::mode))
+        .about("日本語の項目のポップアップ。", "A popup with Japanese entries.")
+        .popup(names("quality"), "Low|High", 1, field(&P::quality))
+        .about("ASCII の項目のポップアップ。", "A popup with ASCII entries.")
+        .colour(names(sjis("マスク色"), "Mask colour"), {0, 10, 128, 255}, colourField(&P::c8, &P::c16, &P::cf))
+        .about("色。", "A colour.")
         .groupEnd()
-        .checkbox(makeName(sjis("unread")), "Enable", false, Field{})
-        .colour(makeName(sjis("slot")), {0, 1, 254, 0}, colourField(&P::s8, &P::s16, &P::sf, 1));
+        .checkbox(names("unread"), "Enable", false, Field{})
+        .about("読まれないチェックボックス。", "A checkbox nothing reads.")
+        .colour(names("slot"), {0, 1, 254, 0}, colourField(&P::s8, &P::s16, &P::sf, 1))
+        .about("配列の 2 番目の色。", "The second colour of an array.");
   }
 
   // Renders in progress. The serial probe's host must never call its render
