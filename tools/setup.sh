@@ -19,6 +19,9 @@ packages=(
   dpkg-dev file
   # qzfx farm's test: a private Slurm cluster on this machine (its daemons are started by the test only).
   slurm-wlm munge
+  # The handbook's test opens every page in headless Chromium; a Japanese font
+  # (with letters of proportional width) so that its screenshots show the Japanese pages.
+  chromium fonts-ipafont-gothic
 )
 
 missing=()
