@@ -1,18 +1,22 @@
 # What an install holds besides the programs and plug-ins, and the packages
 # CPack makes of it:
 #   Windows (win64 preset): QZEffects-<version>-win64.zip, the install layout as
-#     it is (no top folder), with a bilingual install note and SHA256SUMS.txt.
+#     it is (no top folder), with a README and an install note for compositors
+#     (both bilingual), the handbook in Docs and SHA256SUMS.txt.
 #   Linux (default preset): qz-effects_<version>_amd64.deb installing under /usr,
-#     with its dependencies read from the programs' shared libraries.
+#     with its dependencies read from the programs' shared libraries, the
+#     developers' README and the handbook in share/doc/qz-effects.
 include_guard(GLOBAL)
 
 if(WIN32)
-  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${QZ_INSTALL_DOCDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QZ_INSTALL_DOCDIR} RENAME LICENSE.txt)
-  # Windows text: line ends as Notepad expects (the source keeps its mark of UTF-8).
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt
-                 @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION ${QZ_INSTALL_DOCDIR})
+  # Windows text: line ends as Notepad expects (the sources keep their mark of
+  # UTF-8). The README is the compositors', not the developers' README.md.
+  foreach(note README INSTALL)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/${note}.txt.in ${CMAKE_BINARY_DIR}/${note}.txt
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/${note}.txt DESTINATION ${QZ_INSTALL_DOCDIR})
+  endforeach()
   # Last of all install rules (this file is included after every subfolder), so
   # the sums cover every file the install wrote, as stripped by CPack.
   install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/QzChecksums.cmake)

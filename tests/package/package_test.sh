@@ -6,7 +6,11 @@
 # finds its own plug-ins without QZ_PLUGIN_PATH. Both render the frames the build
 # tree's qzfx renders, byte for byte. The OpenFX bundle of each, where its
 # package puts it, passes the OpenFX tests of its build (declarations, and the
-# pixels against qzfx) through the tests' own host.
+# pixels against qzfx) through the tests' own host. The handbook: in the archive
+# as Docs (named in the README and the install note, the README the
+# compositors' and not the developers'), in the Debian package under
+# /usr/share/doc/qz-effects/html, each the handbook its build made, whose pages
+# the build's own tests checked.
 # Usage: package_test.sh SOURCE_DIR DEFAULT_BUILD_DIR VERSION
 # Uses the packages in out/packages (tools/package.sh), making them if missing.
 set -euo pipefail
@@ -61,6 +65,23 @@ diff <(cd zip && find . -type f ! -path ./SHA256SUMS.txt -printf '%P\n' | sort) 
 diff <(ls "zip/Plug-ins/QZ Effects") <(cd "$win64/plugins" && ls -- *.aex) || fail "not the build's plug-ins"
 [ -s zip/INSTALL.txt ] && [ -s zip/LICENSE.txt ] || fail "INSTALL.txt or LICENSE.txt missing"
 grep -q -- "-+-QZ Effects-+-" zip/INSTALL.txt || fail "the install note does not name the effects' category"
+[ -f zip/Docs/index.html ] && [ -f zip/Docs/en/index.html ] && [ -f zip/Docs/ja/index.html ] || fail "no handbook in Docs"
+# The Windows build's handbook, its pictures rendered by qzfx.exe: pages as the
+# Linux build makes them, and the same pictures.
+diff <(cd zip/Docs && find . -type f | sort) <(cd "$win64/handbook" && find . -type f | sort) \
+  || fail "Docs is not the Windows build's handbook"
+diff -r -x '*.png' zip/Docs "$build/handbook" || fail "the archive's handbook pages are not the ones the build tree's tests checked"
+# Byte for byte but BandingReducer's, whose dither differs from render to render.
+for png in zip/Docs/pictures/*.png; do
+  case ${png##*/} in bandingreducer-*) continue ;; esac
+  cmp "$png" "$build/handbook/pictures/${png##*/}" || fail "the archive's $png is not the build tree's"
+done
+for note in INSTALL.txt README.txt; do
+  grep -q 'Docs\\index\.html' "zip/$note" || fail "$note does not name the handbook, Docs\\index.html"
+done
+[ ! -e zip/README.md ] || fail "the archive holds the developers' README.md"
+! grep -qE 'apt-get|tools/|cmake|Debian' zip/README.txt || fail "README.txt holds the developers' commands"
+grep -q 'OFX.Plugins' zip/README.txt && grep -q 'qzfx.exe' zip/README.txt || fail "README.txt does not say how to install and what qzfx.exe is"
 # The form the plug-ins were built to declare (QZ_THREADED_RENDERING, on unless set off).
 threaded=1
 grep -qiE '^QZ_THREADED_RENDERING:BOOL=(OFF|0|FALSE|NO)$' "$win64/CMakeCache.txt" && threaded=0
@@ -83,6 +104,8 @@ done
 
 echo "--- $deb"
 dpkg-deb -x "$deb" deb
+[ -f deb/usr/share/doc/qz-effects/html/index.html ] || fail "no handbook in /usr/share/doc/qz-effects/html"
+diff -r deb/usr/share/doc/qz-effects/html "$build/handbook" || fail "the Debian package's handbook is not the build tree's"
 render linux deb/usr/bin/qzfx
 same_as_build linux || fail "qzfx from the Debian package renders other frames"
 ofx_linux=deb/usr/OFX/Plugins/QZEffects.ofx.bundle

@@ -19,6 +19,8 @@ import shutil
 import sys
 import tempfile
 
+# Run from the build, which leaves nothing in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import figures  # noqa: E402
