@@ -21,7 +21,7 @@ packages=(
   slurm-wlm munge
   # The handbook's test opens every page in headless Chromium; a Japanese font
   # (with letters of proportional width) so that its screenshots show the Japanese pages.
-  chromium fonts-ipafont-gothic
+  chromium fonts-ipaexfont-gothic
 )
 
 missing=()
