@@ -32,12 +32,12 @@ OTHER = {"en": "ja", "ja": "en"}
 LANG_NAME = {"en": "English", "ja": "日本語"}
 TEXT = {
     "en": {"handbook": "QZ Effects handbook", "contents": "Effects", "made": "How to repeat these pictures",
-           "from": "from the picture %s, in the folder pictures of the handbook",
+           "from": "(from the picture %s, in the folder pictures of the handbook)",
            "preset": "or with the preset", "in_host": "In the host", "menu": "effect menu",
            "ofx": "OpenFX hosts", "version": "QZ Effects %s", "zoom": "shown at %d×",
            "input": "input", "top": "Handbook"},
     "ja": {"handbook": "QZ Effects ハンドブック", "contents": "エフェクト", "made": "この図の作り方",
-           "from": "元画像 %s はハンドブックの pictures フォルダーにあります",
+           "from": "（元画像 %s はハンドブックの pictures フォルダーにあります）",
            "preset": "プリセットでは", "in_host": "ホストでは", "menu": "エフェクトメニュー",
            "ofx": "OpenFX のホスト", "version": "QZ Effects %s", "zoom": "%d 倍で表示",
            "input": "元画像", "top": "ハンドブック"},
@@ -203,7 +203,7 @@ class Handbook:
         zoom = '<span class="zoom">%s</span> ' % (t["zoom"] % fig.zoom) if fig.zoom > 1 else ""
         caption = self.plain(fig.caption[lang], where)
         return ('<figure class="fig" id="%s"><div class="panels">%s</div><figcaption>%s%s</figcaption>'
-                '<div class="made"><div class="made-title">%s <span class="from">(%s)</span></div><ul>%s</ul></div>'
+                '<div class="made"><div class="made-title">%s <span class="from">%s</span></div><ul>%s</ul></div>'
                 '</figure>') % (
             esc(fig.id), "".join(panels), zoom, caption, t["made"],
             t["from"] % ('<a href="../pictures/%s">%s</a>' % (esc(fig.input_file), esc(fig.input_file))), "".join(made))
