@@ -4,7 +4,8 @@ them: in a folder holding only the input pictures, `qzfx` standing for the
 program under test. Each must make the picture the page shows, and so must
 the preset printed beside it (which must also be the preset file the page
 links). Both languages print the same commands. BandingReducer's dither
-differs from render to render, so its pictures may differ by one level.
+differs from render to render, by up to a level either way, so two of its
+pictures may differ by two levels.
 
   commands_test.py HANDBOOK_DIR QZFX"""
 
@@ -79,7 +80,7 @@ def same_picture(made, shown, dithered):
     if size_a != size_b:
         return "%s, the page shows %s" % (size_a, size_b)
     worst = max(abs(x - y) for x, y in zip(a, b))
-    return None if worst <= 1 else "samples differ by up to %d" % worst
+    return None if worst <= 2 else "samples differ by up to %d" % worst
 
 
 def main():
