@@ -4,8 +4,8 @@ them: in a folder holding only the input pictures, `qzfx` standing for the
 program under test. Each must make the picture the page shows, and so must
 the preset printed beside it (which must also be the preset file the page
 links). Both languages print the same commands. BandingReducer's dither
-differs from render to render, by up to a level either way, so two of its
-pictures may differ by two levels.
+differs from render to render, so two of its pictures may differ by a level
+or two here and there (two seen with the machine busy).
 
   commands_test.py HANDBOOK_DIR QZFX"""
 
