@@ -159,20 +159,16 @@ def check_page(path, lang, short, rows, description, problems):
                 problems.append("%s: parameter %d is shown as %d, but the two are declared differently"
                                 % (where, index, base))
             continue
-        if row["kind"] == "group":
-            ja_name = page.text(index, "gname" if lang == "ja" else "gname2")
-            en_name = page.text(index, "gname2" if lang == "ja" else "gname")
-            if ja_name != row["name"]:
-                bad(index, "the group's name", ja_name, row["name"])
-            if en_name != e["name"]["en"]:
-                bad(index, "the group's English name", en_name, e["name"]["en"])
-            continue
-        ja_name = page.text(index, "name" if lang == "ja" else "name2")
-        en_name = page.text(index, "name2" if lang == "ja" else "name")
+        # The page's language first, the other beside it; groups in their caption.
+        prefix, what = ("g", "the group's ") if row["kind"] == "group" else ("", "the ")
+        first, second = page.text(index, prefix + "name"), page.text(index, prefix + "name2")
+        ja_name, en_name = (first, second) if lang == "ja" else (second, first)
         if ja_name != row["name"]:
-            bad(index, "the name", ja_name, row["name"])
+            bad(index, what + "name", ja_name, row["name"])
         if en_name != e["name"]["en"]:
-            bad(index, "the English name", en_name, e["name"]["en"])
+            bad(index, what + "English name", en_name, e["name"]["en"])
+        if row["kind"] == "group":
+            continue
         kind = page.text(index, "kind")
         if kind != KIND[lang].get(row["kind"]):
             bad(index, "the kind", kind, row["kind"])
