@@ -144,7 +144,9 @@ def check_page(path, lang, short, rows, description, problems):
             if not shown.endswith(str(index)):
                 bad(index, "the index shown", shown, index)
             if row["kind"] == "group":
-                name = page.text(index, "gname" if lang == "ja" else "gname2")
+                name = page.text(index, "gname")
+                if lang == "en":
+                    name = page.text(index, "gname2") or name
                 if name != row["name"]:
                     bad(index, "the group's name", name, row["name"])
                 continue
@@ -161,7 +163,9 @@ def check_page(path, lang, short, rows, description, problems):
             continue
         # The page's language first, the other beside it; groups in their caption.
         prefix, what = ("g", "the group's ") if row["kind"] == "group" else ("", "the ")
-        first, second = page.text(index, prefix + "name"), page.text(index, prefix + "name2")
+        # A group whose two names are the same shows it once.
+        first = page.text(index, prefix + "name")
+        second = page.text(index, prefix + "name2") or (first if prefix else "")
         ja_name, en_name = (first, second) if lang == "ja" else (second, first)
         if ja_name != row["name"]:
             bad(index, what + "name", ja_name, row["name"])

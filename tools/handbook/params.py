@@ -19,7 +19,7 @@ WORDS = {
            "group": "group", "Group": "Group", "folded": "%s … %s: the same as %s above, at these indices"},
     "ja": {"on": "オン", "off": "オフ", "to": "〜", "any colour": "任意の色",
            "head": ("番号", "名前", "英語名", "種類", "範囲", "初期値", "説明"),
-           "group": "グループ", "Group": "グループ", "folded": "%s … %s：内容は上の%sと同じで、番号だけが異なります"},
+           "group": "グループ", "Group": "グループ", "folded": "%s … %s：内容は上の %s と同じで、番号だけが異なります"},
 }
 
 
@@ -129,7 +129,6 @@ def table(effect, first, last, lang):
     """The rows of indices first..last, a table per group and one for each run
     of parameters outside groups; returns (html, indices covered)."""
     w = WORDS[lang]
-    other = "ja" if lang == "en" else "en"
     head = "<thead><tr>%s</tr></thead>" % "".join(
         '<th class="%s">%s</th>' % (c, t) for c, t in zip(
             ("idx", "name", "name2", "kind", "range", "default", "about"), w["head"]))
@@ -161,9 +160,9 @@ def table(effect, first, last, lang):
         cls = "params"
         if g:
             gp = effect.params[g]
-            caption = ('<caption id="p%d"><span class="gname">%s</span> <span class="gname2" lang="%s">%s</span>'
+            caption = ('<caption id="p%d"><span class="gname">%s</span>%s'
                        ' <span class="gidx">%s %d</span><span class="gabout">%s</span></caption>') % (
-                g, _esc(gp["name"][lang]), other, _esc(gp["name"][other]), w["group"], g, _esc(gp["about"][lang]))
+                g, _esc(gp["name"][lang]), _other_name(gp, lang), w["group"], g, _esc(gp["about"][lang]))
             cls += " group"
         out.append('<div class="table-wrap"><table class="%s">%s%s<tbody>%s</tbody></table></div>' % (
             cls, caption, head, "".join(_row(effect.params[i], lang) for i in members)))
@@ -171,6 +170,14 @@ def table(effect, first, last, lang):
             out.append(_folded(effect, g, members, same, lang))
         k += 1 + len(same)
     return '<div class="param-tables">%s</div>' % "\n".join(out), indices
+
+
+def _other_name(group, lang):
+    """A group's name in the other language, where it is another name."""
+    other = "ja" if lang == "en" else "en"
+    if group["name"][other] == group["name"][lang]:
+        return ""
+    return ' <span class="gname2" lang="%s">%s</span>' % (other, _esc(group["name"][other]))
 
 
 def _signature(effect, group, members):
@@ -183,7 +190,6 @@ def _signature(effect, group, members):
 
 def _folded(effect, base, members, same, lang):
     w = WORDS[lang]
-    other = "ja" if lang == "en" else "en"
     first, last = effect.params[same[0][0]], effect.params[same[-1][0]]
     gb = effect.params[base]
     head = '<th class="gname">%s</th>' % w["Group"] + "".join(
@@ -192,9 +198,8 @@ def _folded(effect, base, members, same, lang):
     for h, others in same:
         gp = effect.params[h]
         cells = "".join('<td class="idx" id="p%d" data-as="%d">%d</td>' % (i, j, i) for i, j in zip(others, members))
-        rows.append('<tr><th id="p%d" data-as="%d"><span class="gname">%s</span> <span class="gname2" lang="%s">%s'
-                    '</span> <span class="gidx">%s %d</span></th>%s</tr>' % (
-                        h, base, _esc(gp["name"][lang]), other, _esc(gp["name"][other]), w["group"], h, cells))
+        rows.append('<tr><th id="p%d" data-as="%d"><span class="gname">%s</span>%s <span class="gidx">%s %d</span>'
+                    '</th>%s</tr>' % (h, base, _esc(gp["name"][lang]), _other_name(gp, lang), w["group"], h, cells))
     caption = w["folded"] % (_esc(first["name"][lang]), _esc(last["name"][lang]), _esc(gb["name"][lang]))
     return ('<div class="table-wrap"><table class="params folded"><caption>%s</caption><thead><tr>%s</tr></thead>'
             '<tbody>%s</tbody></table></div>') % (caption, head, "".join(rows))
