@@ -3,6 +3,7 @@
 #include "frame/entry.h"
 #include "ofx/declare_params.h"
 #include "ofx/failure.h"
+#include "ofx/label_language.h"
 
 namespace qz::ofx {
 
@@ -51,7 +52,9 @@ OfxStatus describeInContext(const EffectKind& kind, const Suites& suites, OfxIma
   }
   OfxParamSetHandle params = nullptr;
   require(suites.imageEffect->getParamSet(descriptor, &params), "the host gave no parameter set");
-  declareParams(suites, params, kind.table);
+  // Asked at each description rather than kept: the environment is the
+  // process's to change.
+  declareParams(suites, params, kind, processLanguage());
   return kOfxStatOK;
 }
 

@@ -5,7 +5,6 @@
 #include "ofx/declare_params.h"
 #include "ofx/failure.h"
 #include "ofx/param_values.h"
-#include "ofx/param_words.h"
 #include "ofx/properties.h"
 #include "ofx/utf8_text.h"
 
@@ -26,8 +25,7 @@ Instance::Instance(const EffectKind& k, const Suites& suites, OfxImageEffectHand
   for (std::size_t i = 0; i < kind.table.size(); ++i) {
     const ParamEntry& e = kind.table[i];
     if (!paramTypeOf(e) || e.field.as == Field::As::Nothing) continue;
-    const ParamWords words = paramWords(e, static_cast<int>(i) + 1);
-    require(suites.parameter->paramGetHandle(set, words.name.c_str(), &params[i], nullptr),
+    require(suites.parameter->paramGetHandle(set, kind.paramNames[i].c_str(), &params[i], nullptr),
             "the host lacks a declared parameter");
   }
 }
