@@ -26,7 +26,7 @@ void describe(const EffectKind& kind, const Suites& suites, OfxImageEffectHandle
   p.offerString(prop::kVersionLabel, std::to_string(versionMajor()) + "." + std::to_string(versionMinor()));
   p.setStrings(prop::kSupportedContexts, {value::kContextFilter, value::kContextGeneral});
   p.setStrings(prop::kSupportedPixelDepths, {value::kBitDepthByte, value::kBitDepthShort, value::kBitDepthFloat});
-  // Renders of one instance may overlap: they take turns where they share state.
+  // Renders of one instance may overlap: each renders with values of its own.
   p.offerString(prop::kRenderThreadSafety, value::kRenderFullySafe);
   // One call per frame; the effects spread a frame over the processors themselves.
   p.offerInt(prop::kHostFrameThreading, 0);
