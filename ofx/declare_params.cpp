@@ -48,22 +48,22 @@ const char* paramTypeOf(const ParamEntry& entry) {
   }
 }
 
-void declareParams(const Suites& suites, OfxParamSetHandle set, const std::vector<ParamEntry>& table) {
+void declareParams(const Suites& suites, OfxParamSetHandle set, const EffectKind& kind, NameLanguage language) {
   std::vector<std::string> groups;  // the open groups, innermost last
-  int index = 1;
-  for (const ParamEntry& e : table) {
-    const int at = index++;
+  for (std::size_t i = 0; i < kind.table.size(); ++i) {
+    const ParamEntry& e = kind.table[i];
     const char* type = paramTypeOf(e);
     if (!type) {
       if (e.kind == PF_Param_GROUP_END && !groups.empty()) groups.pop_back();
       continue;
     }
-    const ParamWords words = paramWords(e, at);
+    const std::string& name = kind.paramNames[i];
+    const ParamWords words = paramWords(e, language);
     OfxPropertySetHandle handle = nullptr;
-    require(suites.parameter->paramDefine(set, type, words.name.c_str(), &handle), "cannot declare a parameter");
+    require(suites.parameter->paramDefine(set, type, name.c_str(), &handle), "cannot declare a parameter");
     Properties p(*suites.property, handle);
     p.setString(prop::kLabel, words.label);
-    p.offerString(prop::kParamScriptName, words.name);
+    p.offerString(prop::kParamScriptName, name);
     if (!words.hint.empty()) p.offerString(prop::kParamHint, words.hint);
     if (!groups.empty()) p.setString(prop::kParamParent, groups.back());
     switch (e.kind) {
@@ -82,7 +82,7 @@ void declareParams(const Suites& suites, OfxParamSetHandle set, const std::vecto
       case PF_Param_GROUP_START:
         // Every group of the tables starts folded.
         p.offerInt(prop::kParamGroupOpen, 0);
-        groups.push_back(words.name);
+        groups.push_back(name);
         break;
       default: break;
     }

@@ -3,6 +3,7 @@
 #include "frame/entry.h"
 #include "ofx/declare_params.h"
 #include "ofx/failure.h"
+#include "ofx/label_language.h"
 
 namespace qz::ofx {
 
@@ -25,7 +26,7 @@ void describe(const EffectKind& kind, const Suites& suites, OfxImageEffectHandle
   p.offerString(prop::kVersionLabel, std::to_string(versionMajor()) + "." + std::to_string(versionMinor()));
   p.setStrings(prop::kSupportedContexts, {value::kContextFilter, value::kContextGeneral});
   p.setStrings(prop::kSupportedPixelDepths, {value::kBitDepthByte, value::kBitDepthShort, value::kBitDepthFloat});
-  // Renders of one instance may overlap: they take turns where they share state.
+  // Renders of one instance may overlap: each renders with values of its own.
   p.offerString(prop::kRenderThreadSafety, value::kRenderFullySafe);
   // One call per frame; the effects spread a frame over the processors themselves.
   p.offerInt(prop::kHostFrameThreading, 0);
@@ -51,7 +52,9 @@ OfxStatus describeInContext(const EffectKind& kind, const Suites& suites, OfxIma
   }
   OfxParamSetHandle params = nullptr;
   require(suites.imageEffect->getParamSet(descriptor, &params), "the host gave no parameter set");
-  declareParams(suites, params, kind.table);
+  // Asked at each description rather than kept: the environment is the
+  // process's to change.
+  declareParams(suites, params, kind, processLanguage());
   return kOfxStatOK;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/params.h"
 #include "frame/pipl.h"
 #include "host/host.h"
+#include "ofx/script_names.h"
 
 namespace qz::ofx {
 
@@ -20,6 +21,7 @@ struct EffectKind {
   std::string shortName;                 // "Keying"
   std::string identifier;                // "org.qzeffects.Keying"
   std::vector<ParamEntry> table;
+  std::vector<std::string> paramNames;  // by table entry (script_names.h); empty for a group's end
 };
 
 inline constexpr const char* kIdentifierPrefix = "org.qzeffects.";
@@ -34,6 +36,7 @@ EffectKind effectKind() {
   k.identifier = kIdentifierPrefix + k.shortName;
   const auto table = tableOf<Effect>();
   k.table.assign(table.begin(), table.end());
+  k.paramNames = paramNames(k.table);
   return k;
 }
 

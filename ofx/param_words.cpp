@@ -4,14 +4,19 @@
 
 namespace qz::ofx {
 
-ParamWords paramWords(const ParamEntry& entry, int index) {
+ParamWords paramWords(const ParamEntry& entry, NameLanguage language) {
+  const bool japanese = language == NameLanguage::Japanese;
+  const std::string ja = utf8FromSjis(nameText(entry.names.japanese));
+  const std::string en(nameText(entry.names.english));
   ParamWords w;
-  // The index is what stays fixed when a name is reworded: projects that
-  // stored a value under it keep it.
-  w.name = "p" + std::to_string(index);
-  w.label = utf8FromSjis(entry.names.japanese.data());
-  if (entry.kind == PF_Param_CHECKBOX && entry.text) w.hint = utf8FromSjis(entry.text);
-  if (entry.kind == PF_Param_POPUP) w.options = popupEntries(entry.text);
+  w.label = japanese ? ja : en;
+  const char* about = japanese ? entry.aboutJapanese : entry.aboutEnglish;
+  if (about) w.hint = about;
+  if (ja != en) {
+    if (!w.hint.empty()) w.hint += "\n";
+    w.hint += japanese ? "英語名: " + en : "Japanese name: " + ja;
+  }
+  if (entry.kind == PF_Param_POPUP) w.options = popupEntries(japanese ? entry.text : entry.englishText);
   return w;
 }
 

@@ -11,6 +11,7 @@
 #include "ofx/fetched_image.h"
 #include "ofx/image_view.h"
 #include "ofx/param_values.h"
+#include "ofx/utf8_text.h"
 
 namespace qz::ofx {
 namespace {
@@ -39,7 +40,10 @@ void render(const Suites& suites, OfxImageEffectHandle handle, Instance& instanc
   const auto w = inArgs.ints4(prop::kRenderWindow);
   if (!w) throw Failure(kOfxStatFailed, "the host gave no render window");
   const RenderScale scale{inArgs.number(prop::kRenderScale, 0).value_or(1), inArgs.number(prop::kRenderScale, 1).value_or(1)};
-  const auto settings = readSettings(suites, instance.params, instance.kind.table, time, scale);
+  // The values at this render's own time, for this render alone: renders of
+  // other frames of the instance may run at once.
+  const host::ParamValues values =
+      valuesAt(suites, instance.params, instance.kind.table, time, scale, instance.effect->paramValues());
 
   FetchedImage out(suites, instance.output, time);
   if (!out.present()) throw Failure(kOfxStatFailed, "the host gave no output image");
@@ -65,10 +69,10 @@ void render(const Suites& suites, OfxImageEffectHandle handle, Instance& instanc
 
   const host::Image layer = layerFrom(input, area);
   host::Image result(layer.width(), layer.height(), layer.depth());
-  std::string said;
-  if (const PF_Err err = instance.render(settings, layer, result, said))
+  std::string said;  // code page 932, as the effect writes it
+  if (const PF_Err err = instance.effect->smartRender(layer, result, values, &said))
     throw Failure(statusOf(err), instance.kind.shortName + " failed to render (error " + std::to_string(err) + ")" +
-                                     (said.empty() ? "" : ": " + said));
+                                     (said.empty() ? "" : ": " + utf8FromSjis(said)));
   if (suites.imageEffect->abort && suites.imageEffect->abort(handle)) return;
   writeWindow(result, area, output, window);
 }

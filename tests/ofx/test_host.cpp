@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -418,30 +419,30 @@ OfxStatus paramGetHandle(OfxParamSetHandle h, const char* name, OfxParamHandle* 
   if (props) *props = p->props.handle();
   return kOfxStatOK;
 }
-OfxStatus getValues(OfxParamHandle h, va_list ap) {
+OfxStatus getValues(OfxParamHandle h, const std::optional<OfxTime>& time, va_list ap) {
   ParamObject* p = paramOf(h);
   if (!p) return kOfxStatErrBadHandle;
   const int n = valueCount(p->type);
   if (n == 0) return kOfxStatErrBadHandle;
+  const std::vector<double>& values = time ? p->valueAt(*time) : p->value;
   for (int i = 0; i < n; ++i) {
-    const double v = p->value[static_cast<std::size_t>(i)];
+    const double v = values[static_cast<std::size_t>(i)];
     if (doubleValued(p->type)) *va_arg(ap, double*) = v;
     else *va_arg(ap, int*) = static_cast<int>(v);
   }
   return kOfxStatOK;
 }
-// The values are not animated: every time gives the same.
 OfxStatus paramGetValue(OfxParamHandle h, ...) {
   va_list ap;
   va_start(ap, h);
-  const OfxStatus s = getValues(h, ap);
+  const OfxStatus s = getValues(h, std::nullopt, ap);
   va_end(ap);
   return s;
 }
 OfxStatus paramGetValueAtTime(OfxParamHandle h, OfxTime time, ...) {
   va_list ap;
   va_start(ap, time);
-  const OfxStatus s = getValues(h, ap);
+  const OfxStatus s = getValues(h, time, ap);
   va_end(ap);
   return s;
 }
@@ -454,11 +455,18 @@ OfxStatus paramUnexpected(OfxParamHandle h, ...) { return unexpected(h); }
 OfxStatus paramUnexpectedAt(OfxParamHandle h, OfxTime, ...) { return unexpected(h); }
 OfxStatus paramUnexpectedAt2(OfxParamHandle h, OfxTime, OfxTime, ...) { return unexpected(h); }
 OfxStatus paramGetNumKeys(OfxParamHandle h, unsigned int* n) {
-  if (!paramOf(h) || !n) return kOfxStatErrBadHandle;
-  *n = 0;
+  const ParamObject* p = paramOf(h);
+  if (!p || !n) return kOfxStatErrBadHandle;
+  *n = static_cast<unsigned int>(p->keys.size());
   return kOfxStatOK;
 }
-OfxStatus paramGetKeyTime(OfxParamHandle, unsigned int, OfxTime*) { return kOfxStatErrBadIndex; }
+OfxStatus paramGetKeyTime(OfxParamHandle h, unsigned int nth, OfxTime* time) {
+  const ParamObject* p = paramOf(h);
+  if (!p || !time) return kOfxStatErrBadHandle;
+  if (nth >= p->keys.size()) return kOfxStatErrBadIndex;
+  *time = std::next(p->keys.begin(), nth)->first;
+  return kOfxStatOK;
+}
 OfxStatus paramGetKeyIndex(OfxParamHandle, OfxTime, int, int* index) {
   if (index) *index = -1;
   return kOfxStatFailed;
@@ -625,6 +633,12 @@ ParamObject::ParamObject(std::string t, std::string n) : type(std::move(t)), nam
     state().params.insert(this);
   }
   value.assign(static_cast<std::size_t>(valueCount(type)), 0.0);
+}
+
+const std::vector<double>& ParamObject::valueAt(double time) const {
+  if (keys.empty()) return value;
+  auto after = keys.upper_bound(time);
+  return after == keys.begin() ? after->second : std::prev(after)->second;
 }
 
 // Objects are live from their making to their end: a handle of one that is

@@ -63,7 +63,14 @@ struct ParamObject {
   ~ParamObject();
   std::string type, name;
   PropertySet props;
-  std::vector<double> value;  // every kind's value as doubles (integers, booleans and choices too)
+  // Every kind's value as doubles (integers, booleans and choices too): the
+  // value now, which paramGetValue gives.
+  std::vector<double> value;
+  // Animation: the value from each key's time on, until the next key. Where
+  // there are keys, paramGetValueAtTime gives the value they hold at that
+  // time (before the first key, the first key's); where there are none, `value`.
+  std::map<double, std::vector<double>> keys;
+  const std::vector<double>& valueAt(double time) const;
 };
 
 struct ParamSetObject {
