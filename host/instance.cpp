@@ -8,6 +8,7 @@
 #include "frame/pipl.h"
 #include "host/context.h"
 #include "host/declared_check.h"
+#include "host/error_names.h"
 #include "host/render_gate.h"
 #include "host/unexpected.h"
 
@@ -202,7 +203,7 @@ EffectInstance::Impl* hostState(EffectInstance& effect) { return effect.impl_.ge
 
 void EffectInstance::setUp() {
   const std::string file = plugin_->file().filename().string();
-  if (const PF_Err err = globalSetup()) throw HostError(file + ": global setup failed with error " + std::to_string(err));
+  if (const PF_Err err = globalSetup()) throw HostError(file + ": global setup failed: " + describeError(err));
   const PiplInfo& p = plugin_->pipl();
   auto check = [&](const char* what, std::uint32_t written, std::uint32_t described) {
     if (written != described) {
@@ -216,7 +217,7 @@ void EffectInstance::setUp() {
   check("out_flags", static_cast<std::uint32_t>(impl_->out.out_flags), p.outFlags);
   check("out_flags2", static_cast<std::uint32_t>(impl_->out.out_flags2), p.outFlags2);
   if (const PF_Err err = paramsSetup())
-    throw HostError(file + ": parameter setup failed with error " + std::to_string(err));
+    throw HostError(file + ": parameter setup failed: " + describeError(err));
   // An effect linked into this program has its table right here: no
   // description of it can be out of date.
   if (!plugin_->linkedIn()) checkDeclaredParams(*this);

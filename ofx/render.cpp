@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/error_names.h"
 #include "ofx/exchange.h"
 #include "ofx/failure.h"
 #include "ofx/fetched_image.h"
@@ -67,7 +68,7 @@ void render(const Suites& suites, OfxImageEffectHandle handle, Instance& instanc
   host::Image result(layer.width(), layer.height(), layer.depth());
   std::string said;
   if (const PF_Err err = instance.render(settings, layer, result, said))
-    throw Failure(statusOf(err), instance.kind.shortName + " failed to render (error " + std::to_string(err) + ")" +
+    throw Failure(statusOf(err), instance.kind.shortName + " failed to render: " + host::describeError(err) +
                                      (said.empty() ? "" : ": " + said));
   if (suites.imageEffect->abort && suites.imageEffect->abort(handle)) return;
   writeWindow(result, area, output, window);

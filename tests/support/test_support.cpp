@@ -30,7 +30,7 @@ std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
   return effect;
 }
 
-std::string fromSjis(const std::string& bytes) { return host::sjisToUtf8(bytes); }
+std::string fromSjis(const std::string& bytes) { return host::utf8FromSjis(bytes); }
 
 host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned seed) {
   std::mt19937 rng(seed);
