@@ -16,8 +16,6 @@ namespace {
 std::unique_ptr<host::EffectInstance> open(const std::vector<FoundPlugin>& found, const std::string& name) {
   auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
   effect->setUp();
-  // A whole picture makes millions of host calls; counting them is enough.
-  effect->log().setDetailed(false);
   return effect;
 }
 
@@ -72,7 +70,7 @@ host::Image EffectChain::render(host::Image image, bool legacy) const {
 
 int EffectChain::mostRendersAtOnce() const {
   int most = 0;
-  for (const auto& step : steps_) most = std::max(most, step->effect->log().mostRendersAtOnce());
+  for (const auto& step : steps_) most = std::max(most, step->effect->mostRendersAtOnce());
   return most;
 }
 

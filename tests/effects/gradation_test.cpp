@@ -14,7 +14,7 @@
 #include "effects/gradation/regions.h"
 #include "frame/pixel_runs.h"
 #include "frame/colour.h"
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool sameRgb(const Pixel& a, const Pixel& b) {
 
 std::vector<double> blurRadii(qz::host::EffectInstance& effect) {
   std::vector<double> radii;
-  for (const auto& call : effect.log().of(Service::AegpFastBlur)) radii.push_back(call.radius);
+  for (const auto& call : callLog(effect).of(Service::AegpFastBlur)) radii.push_back(call.radius);
   return radii;
 }
 
@@ -78,7 +78,7 @@ Image blurredMembers(const Image& input, const std::function<bool(int, int)>& me
       if (member(x, y)) p = colour(x, y), p.alpha = atDepth<Pixel>({255, 0, 0, 0}).alpha;
       scratch.at<Pixel>(x, y) = p;
     }
-  qz::host::fastBlur(scratch, radius, quality, 1);
+  qz::host::fastBlur(scratch.pixels(), radius, quality, 1);
   return scratch;
 }
 
@@ -141,7 +141,7 @@ TEST(Gradation, DefaultsRunChannelsZeroAndOneAndChangeNothing) {
     auto effect = openEffect("Gradation");
     EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
     EXPECT_EQ(blurRadii(*effect), (std::vector<double>{12, 12}));
-    for (const auto& call : effect->log().of(Service::AegpFastBlur)) {
+    for (const auto& call : callLog(*effect).of(Service::AegpFastBlur)) {
       EXPECT_EQ(call.quality, PF_Quality_LO);
       EXPECT_EQ(call.mode, PF_MF_Alpha_PREMUL);
     }
@@ -414,7 +414,7 @@ TEST(Gradation, AreaBlurKeepsAMarginForAnyReasonableBlur) {
     effect->setSlider(rangeOf(0), c.range);
     effect->setPopup(qualityOf(0), c.quality);
     render(*effect, input);
-    const auto worlds = effect->log().of(Service::AegpNew);
+    const auto worlds = callLog(*effect).of(Service::AegpNew);
     ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the area's
     EXPECT_EQ(worlds[0].width, width);
     EXPECT_GE(worlds[1].width, 10 + 2 * c.reach);
@@ -439,7 +439,7 @@ TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
   effect->setCheckbox(segmentationOf(0), true);
   effect->setSlider(rangeOf(0), 10);  // reach 38
   render(*effect, input);
-  const auto worlds = effect->log().of(Service::AegpNew);
+  const auto worlds = callLog(*effect).of(Service::AegpNew);
   ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the two areas'
   EXPECT_EQ(worlds[1].height, 9 + 38);
   // A reach before, between and after the two: the margins between them are
@@ -515,7 +515,7 @@ TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
       for (const qz::Regions::Run& r : p.runs)
         for (int x = r.left; x < r.right; ++x)
           shared.at<PF_PixelFloat>(x - p.area.left + p.x, r.y - p.area.top + p.y) = colours.at<PF_PixelFloat>(x, r.y);
-    qz::host::fastBlur(shared, c.radius, c.quality, 0);
+    qz::host::fastBlur(shared.pixels(), c.radius, c.quality, 0);
     int wrong = 0;
     for (std::size_t i = 0; i < layout.placed.size(); ++i) {
       const qz::AreaGroup::Placed& p = layout.placed[i];
@@ -643,7 +643,7 @@ TEST(Gradation, TargetFollowsOnlyItsOwnChannelsSettings) {
   effect->setCheckbox(segmentationOf(0), true);
   const Image out = render(*effect, input);
 
-  const auto blurs = effect->log().of(Service::AegpFastBlur);
+  const auto blurs = callLog(*effect).of(Service::AegpFastBlur);
   // Channel 0, segmented, finds no area of its white targets; channel 1 blurs
   // without targets; then channel 3.
   ASSERT_EQ(blurs.size(), 2u);
@@ -676,7 +676,7 @@ TEST(Gradation, BlurModeFollowsTheHostVersion) {
     effect->setColor(colourOf(1), kRed);
     effect->setPopup(channelOf(1), 2);
     render(*effect, input);
-    const auto blurs = effect->log().of(Service::AegpFastBlur);
+    const auto blurs = callLog(*effect).of(Service::AegpFastBlur);
     ASSERT_EQ(blurs.size(), 3u);  // channel 0, then the red areas above and below the green stripe
     for (const auto& call : blurs) EXPECT_EQ(call.mode, c.mode);
   }
@@ -699,7 +699,7 @@ TEST(Gradation, ScratchAndBlurFailuresAreReportedAndReleased) {
     effect->setColor(colourOf(0), kRed);
     effect->setColor(colourOf(1), kBlue);
     effect->setCheckbox(segmentationOf(0), true);
-    effect->faults().failOn(c.failing, c.use);
+    faultPlan(*effect).failOn(c.failing, c.use);
     Image out(input.width(), input.height(), input.depth());
     const PF_Err err = effect->smartRender(input, out);
     if (c.outOfMemory) {

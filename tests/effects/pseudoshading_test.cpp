@@ -129,15 +129,15 @@ void checkRangesBelowThresholdTouchNothing() {
       auto effect = openEffect("PseudoShading");
       effect->setSlider(kShadeRange, shade);
       effect->setSlider(kHighRange, highlight);
-      effect->log().clear();
+      callLog(*effect).clear();
       EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
-      for (const auto& call : effect->log().of(Service::AcquireSuite))
+      for (const auto& call : callLog(*effect).of(Service::AcquireSuite))
         EXPECT_EQ(call.suite.rfind("AEGP", 0), std::string::npos) << call.suite;
       if (legacy) {
-        EXPECT_EQ(effect->log().count(Service::AcquireSuite), 0);
+        EXPECT_EQ(callLog(*effect).count(Service::AcquireSuite), 0);
       }
-      EXPECT_EQ(effect->log().count(Service::AegpNew), 0);
-      EXPECT_EQ(effect->log().count(Service::RegisterWithAEGP), 0);
+      EXPECT_EQ(callLog(*effect).count(Service::AegpNew), 0);
+      EXPECT_EQ(callLog(*effect).count(Service::RegisterWithAEGP), 0);
     });
   }
 }
@@ -157,7 +157,7 @@ void checkStrengthZeroIsIdentity() {
     effect->setSlider(kHighRange, 10);
     effect->setSlider(kHighStrength, 0);
     EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 2);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), 2);
   });
 }
 
@@ -339,11 +339,11 @@ TEST(PseudoShading, ScratchImageThatCannotBeHadIsReportedAndReleased) {
     SCOPED_TRACE(qz::host::serviceName(failing));
     auto effect = openEffect("PseudoShading");
     effect->setSlider(kHighRange, 5);
-    effect->faults().failOn(failing, 1);
+    faultPlan(*effect).failOn(failing, 1);
     Image out(16, 8, PixelDepth::U8);
     EXPECT_EQ(effect->smartRender(input, out), PF_Err_OUT_OF_MEMORY);
     EXPECT_TRUE(noLeaks(*effect));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 0);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), 0);
   }
 }
 
@@ -353,11 +353,11 @@ TEST(PseudoShading, BlurTheHostCouldNotMakeFailsTheRender) {
     SCOPED_TRACE(k);
     auto effect = openEffect("PseudoShading");
     effect->setSlider(kHighRange, 5);
-    effect->faults().failOn(Service::AegpFastBlur, k);
+    faultPlan(*effect).failOn(Service::AegpFastBlur, k);
     Image out(16, 8, PixelDepth::U8);
     EXPECT_NE(effect->smartRender(input, out), PF_Err_NONE);
     EXPECT_TRUE(noLeaks(*effect));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), k);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), k);
   }
 }
 
