@@ -4,11 +4,13 @@
 //
 // Each command in flight logs into a log of its own, merged into its
 // instance's log when the command ends, so that renders running at once never
-// share one.
+// share one. The counts are 64-bit: the sampler is called once per pixel, and
+// a long-lived instance passes 2^31 pixels in minutes.
 #pragma once
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ class CallLog {
   }
   bool detailed() const { return detailed_; }
   const std::vector<Call>& calls() const { return calls_; }
-  int count(Service s) const { return counts_[static_cast<int>(s)]; }
+  std::int64_t count(Service s) const { return counts_[static_cast<int>(s)]; }
   std::vector<Call> of(Service s) const;
   void clear() {
     calls_.clear();
@@ -48,7 +50,7 @@ class CallLog {
 
  private:
   std::vector<Call> calls_;
-  std::array<int, static_cast<int>(Service::Count)> counts_{};
+  std::array<std::int64_t, static_cast<int>(Service::Count)> counts_{};
   std::array<std::chrono::nanoseconds, static_cast<int>(Service::Count)> time_{};
   bool detailed_ = false;
   bool timed_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -132,7 +133,7 @@ TEST(FaultSweep, EveryUseOfEveryServiceFailsCleanly) {
 
       for (int si = 0; si < static_cast<int>(Service::Count); ++si) {
         const auto s = static_cast<Service>(si);
-        const int uses = std::min(callLog(*clean).count(s), kMaxUses);
+        const int uses = static_cast<int>(std::min<std::int64_t>(callLog(*clean).count(s), kMaxUses));
         for (int k = 1; k <= uses; ++k) {
           SCOPED_TRACE(where + ", " + qz::host::serviceName(s) + " use " + std::to_string(k));
           ++runs;
@@ -165,7 +166,7 @@ TEST(FaultSweep, AFailedParameterAdditionFailsSetUp) {
     auto plugin = qz::test::plugin(name);
     qz::host::EffectInstance probe(plugin);
     probe.setUp();
-    const int adds = callLog(probe).count(Service::AddParam);
+    const int adds = static_cast<int>(callLog(probe).count(Service::AddParam));
     ASSERT_GT(adds, 0) << name;
     for (int k = 1; k <= adds; ++k) {
       SCOPED_TRACE(name + ", add_param use " + std::to_string(k));
