@@ -187,7 +187,7 @@ void silhouetteRowsMatchPixelByPixel() {
         w = colour;
         std::memcpy(&w.alpha, &src[start + std::size_t(x)].alpha, sizeof w.alpha);
       }
-      silhouetteRow(src.data() + start, got.data() + start, width, colour);
+      custommask::silhouetteRow(src.data() + start, got.data() + start, width, colour);
       ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Pixel)), 0)
           << "width " << width << " from " << start;
     }
