@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "frame/colour.h"
+#include "host/check/checks.h"
 
 namespace qz::bench {
 
@@ -13,7 +14,6 @@ std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
   auto plugin = host::Plugin::load(std::filesystem::path(QZ_PLUGIN_DIR) / ("QZ_" + name + host::pluginExtension()));
   auto effect = std::make_unique<host::EffectInstance>(plugin);
   effect->setUp();
-  effect->log().setDetailed(false);
   return effect;
 }
 
@@ -73,14 +73,16 @@ void renderLoop(benchmark::State& state, host::EffectInstance& effect, const hos
   // In the compositing host the blur, sampling, copies and scratch worlds are the
   // host's: a few more renders with the host's services timed tell how much of a
   // render is the effect's own work, which is what compositors wait for.
+  // The checks keep the times, and are taken off again: the timed renders
+  // above ran as a program runs them, watched by nothing.
   constexpr int kTimedRenders = 2;
-  effect.log().clearTimes();
-  effect.log().setTimed(true);
+  host::CallLog& log = host::attachChecks(effect).log();
+  log.setTimed(true);
   const auto timedStart = Clock::now();
   for (int i = 0; i < kTimedRenders; ++i) effect.smartRender(input, output);
   const double timed = std::chrono::duration<double>(Clock::now() - timedStart).count();
-  effect.log().setTimed(false);
-  const double host = std::chrono::duration<double>(effect.log().hostTime()).count();
+  const double host = std::chrono::duration<double>(log.hostTime()).count();
+  effect.setWatch(nullptr);
   const double share = timed > 0 ? std::clamp(host / timed, 0.0, 1.0) : 0.0;
   state.counters["host_share"] = share;
   state.counters["own_ms"] = perRender * (1 - share) * 1e3;

@@ -5,7 +5,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/sample_frames.h"
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 
 #if QZ_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -19,7 +19,7 @@ void fastBlur(benchmark::State& state, int bits, double radius, PF_Quality quali
   const host::Image frame = convertDepth(flatFrame(), depthOfBits(bits));
   host::Image image = frame;
   for (auto _ : state) {
-    host::fastBlur(image, radius, quality, 0);
+    host::fastBlur(image.pixels(), radius, quality, 0);
     benchmark::DoNotOptimize(image.rowData(0));
     state.PauseTiming();
     image = frame;

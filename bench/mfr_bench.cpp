@@ -132,7 +132,7 @@ void mfr(benchmark::State& state, const Setup& setup, int bits, int renders) {
     benchmark::DoNotOptimize(output[1].rowData(0));
   }
   state.SetItemsProcessed(state.iterations() * 2 * int64_t(input[0].width()) * input[0].height());
-  state.counters["at_once"] = effect->log().mostRendersAtOnce();
+  state.counters["at_once"] = effect->mostRendersAtOnce();
 }
 
 const bool kRegistered = [] {

@@ -7,7 +7,8 @@
 #include "cli/param_info.h"
 #include "cli/param_keys.h"
 #include "cli/param_values.h"
-#include "cli/sjis_text.h"
+#include "host/error_names.h"
+#include "host/text.h"
 
 namespace qz::cli {
 namespace {
@@ -15,21 +16,7 @@ namespace {
 std::unique_ptr<host::EffectInstance> open(const std::vector<FoundPlugin>& found, const std::string& name) {
   auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
   effect->setUp();
-  // A whole picture makes millions of host calls; counting them is enough.
-  effect->log().setDetailed(false);
   return effect;
-}
-
-std::string errorName(PF_Err err) {
-  switch (err) {
-    case PF_Err_OUT_OF_MEMORY: return "out of memory";
-    case PF_Err_INTERNAL_STRUCT_DAMAGED: return "internal structure damaged";
-    case PF_Err_INVALID_INDEX: return "invalid index";
-    case PF_Err_UNRECOGNIZED_PARAM_TYPE: return "unrecognised parameter type";
-    case PF_Err_INVALID_CALLBACK: return "invalid callback";
-    case PF_Err_BAD_CALLBACK_PARAM: return "a host service was unavailable";
-    default: return "error";
-  }
 }
 
 void apply(host::EffectInstance& effect, const ChainStep& step, bool nameEffect) {
@@ -74,8 +61,8 @@ host::Image EffectChain::render(host::Image image, bool legacy) const {
     const PF_Err err =
         legacy ? step->effect->legacyRender(image, output, &said) : step->effect->smartRender(image, output, &said);
     if (err != PF_Err_NONE)
-      throw CliError(step->effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" +
-                     std::to_string(err) + ")" + (said.empty() ? "" : ": " + utf8FromSjis(said)));
+      throw CliError(step->effect->plugin().shortName() + " failed to render: " + host::describeError(err) +
+                     (said.empty() ? "" : ": " + host::utf8FromSjis(said)));
     image = std::move(output);
   }
   return image;
@@ -83,7 +70,7 @@ host::Image EffectChain::render(host::Image image, bool legacy) const {
 
 int EffectChain::mostRendersAtOnce() const {
   int most = 0;
-  for (const auto& step : steps_) most = std::max(most, step->effect->log().mostRendersAtOnce());
+  for (const auto& step : steps_) most = std::max(most, step->effect->mostRendersAtOnce());
   return most;
 }
 

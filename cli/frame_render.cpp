@@ -11,7 +11,7 @@
 #include "cli/image_file.h"
 #include "cli/picture.h"
 #include "cli/utf8_args.h"
-#include "host/helper_threads.h"
+#include "host/blur/helper_threads.h"
 
 namespace qz::cli {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/sjis_text.h"
+#include "host/text.h"
 
 namespace qz::cli {
 namespace {
 
-std::string nameOf(const PF_ParamDef& def) { return utf8FromSjis(std::string_view(def.name, strnlen(def.name, sizeof def.name))); }
+std::string nameOf(const PF_ParamDef& def) { return host::utf8FromSjis(std::string_view(def.name, strnlen(def.name, sizeof def.name))); }
 
 std::vector<std::string> splitEntries(const char* joined) {
   std::vector<std::string> entries;
@@ -17,7 +17,7 @@ std::vector<std::string> splitEntries(const char* joined) {
   std::string_view rest(joined);
   while (true) {
     const auto bar = rest.find('|');
-    entries.push_back(utf8FromSjis(rest.substr(0, bar)));
+    entries.push_back(host::utf8FromSjis(rest.substr(0, bar)));
     if (bar == std::string_view::npos) break;
     rest.remove_prefix(bar + 1);
   }
@@ -46,7 +46,7 @@ std::vector<ParamInfo> describeParams(const host::EffectInstance& effect) {
       case PF_Param_CHECKBOX:
         p.kind = ParamKind::Checkbox;
         p.dflt = def.u.bd.dephault ? 1 : 0;
-        if (def.u.bd.u.nameptr) p.label = utf8FromSjis(def.u.bd.u.nameptr);
+        if (def.u.bd.u.nameptr) p.label = host::utf8FromSjis(def.u.bd.u.nameptr);
         break;
       case PF_Param_POPUP:
         p.kind = ParamKind::Popup;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/blur_memory.h"
+#include "host/blur/memory.h"
 #include "host/image.h"
 
 namespace qz::cli {

@@ -1,7 +1,7 @@
 // Colour forms shared by the effects that take colour parameters.
 #pragma once
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 namespace qz {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "depth.h"
-#include "host_api.h"
-#include "slot_scan.h"
-#include "slot_scan8.h"
+#include "frame/depth.h"
+#include "frame/host_api.h"
+#include "frame/slot_scan.h"
+#include "frame/slot_scan8.h"
 
 namespace qz {
 

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "host_api.h"
-#include "host_error.h"
-#include "kept_memory.h"
-#include "pipeline.h"
-#include "pipl.h"
+#include "frame/host_api.h"
+#include "frame/host_error.h"
+#include "frame/kept_memory.h"
+#include "frame/pipeline.h"
+#include "frame/pipl.h"
 
 namespace qz {
 

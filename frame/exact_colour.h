@@ -12,7 +12,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 namespace qz {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 #define QZ_ABI_SIZE(type, size, align)                                     \
   static_assert(sizeof(type) == (size), #type " must be " #size " bytes"); \

@@ -919,4 +919,4 @@ using PF_EntryPointFunc = PF_Err (*)(PF_Cmd cmd, PF_InData* in_data, PF_OutData*
    ((unsigned(build)) & 0x1FFu))
 enum { PF_Stage_DEVELOP = 0, PF_Stage_ALPHA = 1, PF_Stage_BETA = 2, PF_Stage_RELEASE = 3 };
 
-#include "host_abi_check.h"
+#include "frame/host_abi_check.h"

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "host_api.h"
-#include "suites.h"
+#include "frame/host_api.h"
+#include "frame/suites.h"
 
 namespace qz {
 

@@ -12,10 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "colour.h"
-#include "host_api.h"
-#include "name_language.h"
-#include "sjis.h"
+#include "frame/colour.h"
+#include "frame/host_api.h"
+#include "frame/name_language.h"
+#include "frame/sjis.h"
 
 namespace qz {
 

@@ -13,13 +13,13 @@
 #include <memory>
 #include <new>
 
-#include "depth.h"
-#include "host_api.h"
-#include "host_error.h"
-#include "kept_memory.h"
-#include "params.h"
-#include "scope_exit.h"
-#include "suites.h"
+#include "frame/depth.h"
+#include "frame/host_api.h"
+#include "frame/host_error.h"
+#include "frame/kept_memory.h"
+#include "frame/params.h"
+#include "frame/scope_exit.h"
+#include "frame/suites.h"
 
 namespace qz {
 

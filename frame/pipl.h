@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 namespace qz::pipl {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host_api.h"
-#include "suites.h"
+#include "frame/host_api.h"
+#include "frame/suites.h"
 
 namespace qz {
 

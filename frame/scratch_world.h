@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "host_api.h"
-#include "suites.h"
+#include "frame/host_api.h"
+#include "frame/suites.h"
 
 namespace qz {
 

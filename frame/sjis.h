@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sjis_table.h"
+#include "frame/sjis_table.h"
 
 namespace qz {
 

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "host_api.h"
-#include "slot_scan8.h"
+#include "frame/host_api.h"
+#include "frame/slot_scan8.h"
 
 namespace qz {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 namespace qz {
 

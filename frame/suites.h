@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "host_api.h"
+#include "frame/host_api.h"
 
 namespace qz {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <new>
 
-#include "platform_threads.h"
+#include "frame/platform_threads.h"
 
 namespace qz {
 

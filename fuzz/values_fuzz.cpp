@@ -8,7 +8,7 @@
 
 #include "cli/error.h"
 #include "cli/param_values.h"
-#include "fuzz_params.h"
+#include "fuzz/fuzz_params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<qz::cli::ParamInfo> params = qz::fuzz::sampleParams();

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/context.h"
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 #include "host/render_gate.h"
 #include "host/unexpected.h"
 
@@ -21,7 +21,7 @@ CallState& host() { return *currentCall(); }
 
 PF_Handle newHandle(A_HandleSize size) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::NewHandle);
+  ServiceTimer timer(h.watch.get(), Service::NewHandle);
   h.record(Service::NewHandle);
   if (h.failing(Service::NewHandle) || size > (A_HandleSize(1) << 32)) return nullptr;
   auto block = std::make_unique<HandleBlock>();
@@ -52,7 +52,7 @@ void unlockHandle(PF_Handle handle) {
 
 void disposeHandle(PF_Handle handle) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::DisposeHandle);
+  ServiceTimer timer(h.watch.get(), Service::DisposeHandle);
   h.record(Service::DisposeHandle);
   h.handles.erase(handle);
 }
@@ -135,10 +135,10 @@ const AEGP_UtilitySuite3 kUtilitySuite = makeUtilitySuite();
 
 A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, AEGP_WorldH* world) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::AegpNew);
+  ServiceTimer timer(h.watch.get(), Service::AegpNew);
   Call c{Service::AegpNew};
   c.width = width, c.height = height, c.worldType = type;
-  h.log.add(c);
+  h.record(c);
   if (!world) return PF_Err_BAD_CALLBACK_PARAM;
   *world = nullptr;
   PixelDepth depth;
@@ -160,7 +160,7 @@ A_Err aegpNew(AEGP_PluginID, AEGP_WorldType type, A_long width, A_long height, A
 
 A_Err aegpDispose(AEGP_WorldH world) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::AegpDispose);
+  ServiceTimer timer(h.watch.get(), Service::AegpDispose);
   h.record(Service::AegpDispose);
   auto it = h.scratch.find(world);
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
@@ -181,15 +181,15 @@ A_Err aegpFillOut(AEGP_WorldH world, PF_EffectWorld* pf) {
 
 A_Err aegpFastBlur(A_FpLong radius, PF_ModeFlags mode, PF_Quality quality, AEGP_WorldH world) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::AegpFastBlur);
+  ServiceTimer timer(h.watch.get(), Service::AegpFastBlur);
   Call c{Service::AegpFastBlur};
   c.radius = radius, c.mode = mode, c.quality = quality;
-  h.log.add(c);
+  h.record(c);
   auto it = h.scratch.find(world);
   if (it == h.scratch.end()) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AegpFastBlur)) return kInjectedFault;
   try {
-    fastBlur(*it->second, radius, quality, 0, rendersUnderWay());
+    fastBlur(it->second->pixels(), radius, quality, 0, rendersUnderWay());
   } catch (...) {
     return PF_Err_OUT_OF_MEMORY;
   }
@@ -230,7 +230,7 @@ SPErr acquireSuite(const char* name, std::int32_t version, const void** suite) {
   Call c{Service::AcquireSuite};
   c.suite = name ? name : "";
   c.version = version;
-  h.log.add(c);
+  h.record(c);
   if (!suite) return kSuiteNotFound;
   *suite = nullptr;
   if (h.failing(Service::AcquireSuite)) return kSuiteNotFound;
@@ -248,7 +248,7 @@ SPErr releaseSuite(const char* name, std::int32_t version) {
   Call c{Service::ReleaseSuite};
   c.suite = name ? name : "";
   c.version = version;
-  h.log.add(c);
+  h.record(c);
   auto it = h.suitesHeld.find({c.suite, version});
   if (it == h.suitesHeld.end()) return kSuiteNotFound;
   if (--it->second == 0) h.suitesHeld.erase(it);
@@ -262,7 +262,7 @@ PF_Err checkoutParam(PF_ProgPtr, PF_ParamIndex index, A_long, A_long, A_u_long, 
   auto& h = host();
   Call c{Service::CheckoutParam};
   c.index = index;
-  h.log.add(c);
+  h.record(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::CheckoutParam)) return kInjectedFault;
   if (index < 1 || index >= h.params.count()) return PF_Err_INVALID_INDEX;
@@ -276,7 +276,7 @@ PF_Err addParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def) {
   auto& h = host();
   Call c{Service::AddParam};
   c.index = h.instance.params.count();
-  h.log.add(c);
+  h.record(c);
   if (!def) return PF_Err_BAD_CALLBACK_PARAM;
   if (h.failing(Service::AddParam)) return kInjectedFault;
   ParamDeclarations::add(h.instance.params, *def, h.instance.paramTexts);
@@ -287,7 +287,7 @@ PF_Err addParam(PF_ProgPtr, PF_ParamIndex, PF_ParamDef* def) {
 
 PF_Err copy(PF_ProgPtr, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Rect* srcRect, PF_Rect* dstRect) {
   auto& h = host();
-  ServiceTimer timer(h.log, Service::Copy);
+  ServiceTimer timer(h.watch.get(), Service::Copy);
   h.record(Service::Copy);
   if (h.failing(Service::Copy)) return kInjectedFault;
   return copyRect(h, src, dst, srcRect, dstRect);
@@ -319,7 +319,7 @@ void reportUnexpected(const char* name) {
   if (!h) return;
   Call c{Service::Unexpected};
   c.what = std::string("unexpected call of ") + name;
-  h->log.add(c);
+  h->record(c);
 }
 
 void installCallbacks(CallState& call) {

@@ -3,7 +3,7 @@
 //
 // Renders of one instance may run at once on several threads (multi-frame
 // rendering), so what a command works with is its own: the records handed to
-// the plug-in, the worlds, handles and suites it holds, its call log. Only
+// the plug-in, the worlds, handles and suites it holds, its watch. Only
 // what outlives a command belongs to the instance, and commands touch that
 // under the instance's lock, or read it unchanged while they run.
 #pragma once
@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/boundary.h"
+#include "host/guarded.h"
 #include "host/host.h"
+#include "host/watch.h"
 
 namespace qz::host {
 
@@ -56,14 +57,13 @@ struct EffectInstance::Impl {
   ParamValues params;
   std::vector<std::unique_ptr<std::string>> paramTexts;  // what params point to
   PF_SpecVersion version{13, 28};
-  FaultPlan faults;  // counts its uses itself, safely from any thread
+  // Who watches the commands, or nothing; it is safe for commands at once.
+  std::shared_ptr<Watch> watch;
   std::vector<std::string> hiddenSuites;
   bool haveRequest = false;
   PF_RenderRequest request{};
   PF_LRect resultRect{}, maxResultRect{};
   PF_PixelFormat offeredFormat = 0;
-  // Poisoned unused fields and the write check after each command.
-  bool boundaryChecks = boundaryChecksByDefault();
   // The out data the plug-in keeps from one command to the next. Commands
   // other than renders get it as it is; a render gets a copy (and leaves its
   // copy here when it ends).
@@ -72,16 +72,15 @@ struct EffectInstance::Impl {
 
   // Under the lock: what the commands leave when they end.
   mutable std::mutex lock;
-  CallLog log;
-  std::vector<std::string> boundaryFaults;
   Leaks leaked;
   PF_RenderRequest lastLayerRequest{};
   PF_PreRenderOutput lastPreRender{};
   int nextPluginId = 1;
+  int mostRendersAtOnce = 0;
 
-  // What fields no plug-in should read hold: poison with the checks on, else nothing.
-  void* unusedPointer() const { return boundaryChecks ? kPoisonPointer : nullptr; }
-  A_long unusedLong() const { return boundaryChecks ? kPoisonLong : 0; }
+  // Whether the watch looks at the records the plug-in gets; their fields no
+  // plug-in should read then hold poison, else nothing.
+  bool checksRecords() const { return watch && watch->checksRecords(); }
   void poisonOutData();
 };
 
@@ -90,7 +89,7 @@ struct EffectInstance::Impl {
 // holds. The thread running the command reaches it through currentCall().
 struct CallState {
   enum class Kind { Command, Render };
-  // The records are filled and the log set up as the instance's is. A render
+  // The records are filled and the watch started as the instance's says. A render
   // reads `values` (which must outlive the call); other commands the instance's.
   explicit CallState(EffectInstance::Impl& owner, Kind kind = Kind::Command, const ParamValues* values = nullptr);
   // Ends the call (end()) if nothing did.
@@ -98,8 +97,8 @@ struct CallState {
   CallState(const CallState&) = delete;
   CallState& operator=(const CallState&) = delete;
 
-  // Merges the call into its instance: the log, the faults the boundary
-  // checks found, what the plug-in left held (freed here), a render's out data.
+  // Merges the call into its instance: what the plug-in left held (freed
+  // here), a render's out data; the watch is told the call ended.
   void end();
 
   EffectInstance::Impl& instance;
@@ -113,12 +112,12 @@ struct CallState {
   PF_OutData& out = outBlock.value;
   Guarded<PF_UtilCallbacks> utils;
   Guarded<SPBasicSuite> basic;
-  const bool boundaryChecks;
-  BoundaryWatch watch;
-  std::vector<std::string> boundaryFaults;
+  // What watches the call, or null; with checksRecords, every record the
+  // plug-in gets is handed over to it and unused fields are poisoned.
+  const std::unique_ptr<CallWatch> watch;
+  const bool checksRecords;
   int layerWidth = 0, layerHeight = 0;  // of the render
-
-  CallLog log;
+  int rendersAtOnce = 0;                // of the plug-in, while the render ran
 
   // Live resources.
   std::map<PF_Handle, std::unique_ptr<HandleBlock>> handles;
@@ -139,15 +138,15 @@ struct CallState {
 
   void registerWorld(const PF_EffectWorld& w, PixelDepth depth, PF_PixelFormat format);
   void forgetWorld(const void* data);
-  void* unusedPointer() const { return boundaryChecks ? kPoisonPointer : nullptr; }
-  A_long unusedLong() const { return boundaryChecks ? kPoisonLong : 0; }
+  void* unusedPointer() const { return checksRecords ? kPoisonPointer : nullptr; }
+  A_long unusedLong() const { return checksRecords ? kPoisonLong : 0; }
   // A world as handed to the plug-in: the image's description, with the fields
   // no plug-in should read poisoned when the checks are on.
   PF_EffectWorld describeWorld(const PF_EffectWorld& w) const;
   // In data as the host fills it before every command.
   void fillInData();
-  // Watches the pixels of a world: nothing outside its rows' pixels may change,
-  // nor anything when `readOnly`.
+  // Hands the pixels of a world over to the watch: nothing outside its rows'
+  // pixels may change, nor anything when `readOnly`.
   void watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly);
   // The host's record of a world the plug-in hands back, or null when it is
   // none the host gave or claims more than it was given.
@@ -158,8 +157,14 @@ struct CallState {
     return k;
   }
   const KnownWorld* lookUpWorld(const void* data) const;
-  bool failing(Service s) { return instance.faults.use(s); }
-  void record(Service s) { log.add(Call{s}); }
+  // Tells the watch of a service call, and asks it whether the call fails.
+  void record(const Call& c) {
+    if (watch) watch->called(c);
+  }
+  void record(Service s) {
+    if (watch) watch->called(Call{s});
+  }
+  bool failing(Service s) { return watch && watch->fails(s); }
   // What the call holds now.
   Leaks leaks() const;
 
@@ -200,6 +205,8 @@ class CallScope {
  private:
   CallState* previous_;
 };
+
+EffectInstance::Impl* hostState(EffectInstance& effect);
 
 // Fills the callback tables of a call's in data.
 void installCallbacks(CallState& call);

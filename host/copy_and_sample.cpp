@@ -108,32 +108,26 @@ template <class Pixel>
   return PF_Err_NONE;
 }
 
-// A sample while the log keeps records or times, or a fault is planned.
+// A sample the call's watch is told of, and may make fail.
 template <class Pixel>
-[[gnu::noinline]] PF_Err sampleRecorded(CallState& h, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb,
-                                        Pixel* out) {
-  ServiceTimer timer(h.log, Service::Sample);
-  if (h.log.detailed()) {
-    Call c{Service::Sample};
-    c.x = x, c.y = y;
-    h.log.add(c);
-  } else {
-    h.log.tally(Service::Sample);
-  }
+[[gnu::noinline]] PF_Err sampleWatched(CallState& h, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
+  ServiceTimer timer(h.watch.get(), Service::Sample);
+  Call c{Service::Sample};
+  c.x = x, c.y = y;
+  h.watch->called(c);
   if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
   *out = Pixel{};
-  if (h.failing(Service::Sample)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  if (h.watch->fails(Service::Sample)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
   return samplePoint(h, x, y, pb, out);
 }
 
-// Called once per pixel by some effects, so the usual case (nothing recorded
-// but the count) is kept to a handful of loads and compares.
+// Called once per pixel by some effects, so the usual case (nothing watches)
+// is kept to a handful of loads and compares.
 template <class Pixel>
 PF_Err sample(PF_ProgPtr, PF_Fixed x, PF_Fixed y, const PF_SampPB* pb, Pixel* out) {
   CallState& h = *currentCall();
-  if (h.log.detailed() || h.log.timed() || h.instance.faults.armed(Service::Sample)) [[unlikely]]
-    return sampleRecorded(h, x, y, pb, out);
-  h.log.tally(Service::Sample);
+  if (h.watch) [[unlikely]]
+    return sampleWatched(h, x, y, pb, out);
   if (!out || !pb) return PF_Err_BAD_CALLBACK_PARAM;
   *out = Pixel{};
   return samplePoint(h, x, y, pb, out);

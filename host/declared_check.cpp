@@ -16,15 +16,9 @@ std::string joined(const std::vector<std::string>& entries) {
   return out;
 }
 
-// Declared text as people read it; bytes that are no code page 932 text stay
-// visible as such and compare unequal to every description.
-std::string decoded(const char* bytes, std::size_t size) {
-  try {
-    return sjisToUtf8(std::string_view(bytes, size));
-  } catch (const std::exception&) {
-    return "(not code page 932 text)";
-  }
-}
+// Declared text as people read it: bytes that are no code page 932 text show
+// as U+FFFD, so they compare unequal to the description's name.
+std::string decoded(const char* bytes, std::size_t size) { return utf8FromSjis(std::string_view(bytes, size)); }
 
 class Comparison {
  public:

@@ -1,5 +1,7 @@
 // The project's host: loads QZ plug-ins and runs their commands the way the
-// compositing host does, with a fault plan, a call log and a leak report.
+// compositing host does, with a leak report. Whatever watches the commands
+// (the checks of check/: call log, fault plan, boundary checks) attaches
+// through watch.h.
 #pragma once
 
 #include <atomic>
@@ -12,11 +14,11 @@
 #include <vector>
 
 #include "frame/host_api.h"
-#include "host/call_log.h"
 #include "host/image.h"
 #include "host/library.h"
 #include "host/param_description.h"
 #include "host/pipl_reader.h"
+#include "host/watch.h"
 
 namespace qz::host {
 
@@ -120,11 +122,6 @@ class ParamValues {
   std::vector<PF_ParamDef> defs_;
 };
 
-// Whether new instances guard and poison what they hand over (tests switch it
-// on for every instance they make; see EffectInstance::setBoundaryChecks).
-bool boundaryChecksByDefault();
-void setBoundaryChecksByDefault(bool on);
-
 class EffectInstance {
  public:
   explicit EffectInstance(std::shared_ptr<Plugin> plugin);
@@ -175,11 +172,19 @@ class EffectInstance {
   // A copy of the values as they are now.
   ParamValues paramValues() const;
 
-  // Host behaviour tests can steer, between commands. The log holds the
-  // commands that have ended.
-  CallLog& log();
-  const CallLog& log() const;
-  FaultPlan& faults();
+  // The most renders of the plug-in that were under way at once while one of
+  // this instance's was (itself included), over the renders that have ended:
+  // 1 where the host took them one at a time, 0 before the first.
+  int mostRendersAtOnce() const;
+
+  // Who watches the commands (watch.h), or nothing; at first what
+  // watchNewInstances says. Set between commands, and set again when the
+  // watch's checksRecords() changes: the out data the plug-in keeps is then
+  // poisoned or cleared to match.
+  void setWatch(std::shared_ptr<Watch> watch);
+  Watch* watch() const;
+
+  // Host behaviour tests can steer, between commands.
   void hideSuite(const std::string& name);  // acquisitions of it fail
   void setVersion(A_short major, A_short minor);
   void setOutputRequest(const PF_RenderRequest& request);  // default: the whole input
@@ -189,15 +194,9 @@ class EffectInstance {
   const PF_PreRenderOutput& lastPreRender() const;
   Leaks leaks() const;  // left by the commands that have ended (layers: by the last render)
 
-  // With the checks on, the fields of the host's records that no plug-in should
-  // read hold poison (pointers that fault when followed), and after each command
-  // the host records every record, guard or pixel row the plug-in wrote where it
-  // may not.
-  void setBoundaryChecks(bool on);
-  const std::vector<std::string>& boundaryFaults() const;
-
   struct Impl;
-  // The host state behind the instance, for the host's own tests and benchmarks.
+  // The host state behind the instance (context.h), for the host's own tests
+  // and benchmarks.
   friend Impl* hostState(EffectInstance& effect);
 
  private:
@@ -205,7 +204,5 @@ class EffectInstance {
   std::unique_ptr<Impl> impl_;
   bool globallySetUp_ = false;
 };
-
-EffectInstance::Impl* hostState(EffectInstance& effect);
 
 }  // namespace qz::host

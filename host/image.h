@@ -5,7 +5,8 @@
 #include <cstddef>
 
 #include "frame/host_api.h"
-#include "host/blur_memory.h"
+#include "host/blur/memory.h"
+#include "host/blur/pixels.h"
 
 namespace qz::host {
 
@@ -47,6 +48,8 @@ class Image {
 
   PF_EffectWorld& world() { return world_; }
   const PF_EffectWorld& world() const { return world_; }
+  // The pixels, as the fast blur (blur/fast_blur.h) takes them.
+  blur::Pixels pixels() { return {data(), rowBytes(), width(), height(), pixelFormatOf(depth_)}; }
 
   unsigned char* rowData(int y) { return data() + static_cast<std::size_t>(y) * rowBytes(); }
   const unsigned char* rowData(int y) const { return data() + static_cast<std::size_t>(y) * rowBytes(); }

@@ -8,13 +8,29 @@
 #include "frame/pipl.h"
 #include "host/context.h"
 #include "host/declared_check.h"
+#include "host/error_names.h"
 #include "host/render_gate.h"
 #include "host/unexpected.h"
 
 namespace qz::host {
 namespace {
 
-std::atomic<bool> gBoundaryChecks{false};
+// What watches new instances. Made on first use: tests set it while the
+// program's statics are being made (host/testing.h).
+struct WatchMakerSlot {
+  std::mutex lock;
+  WatchMaker make;
+};
+WatchMakerSlot& watchMakerSlot() {
+  static WatchMakerSlot slot;
+  return slot;
+}
+
+WatchMaker newInstanceWatch() {
+  WatchMakerSlot& slot = watchMakerSlot();
+  const std::lock_guard hold(slot.lock);
+  return slot.make;
+}
 
 // Byte ranges of the out data a plug-in may write.
 Writable outDataWritable() {
@@ -29,20 +45,19 @@ Writable outDataWritable() {
 PF_Err callEntry(CallState& call, PF_EntryPointFunc entry, PF_Cmd cmd, PF_ParamDef** params, PF_LayerDef* output,
                  void* extra) {
   call.fillInData();
-  if (call.boundaryChecks) {
+  if (call.checksRecords) {
     call.inBlock.rearm(), call.outBlock.rearm();
-    call.watch.watchGuarded("PF_InData", call.inBlock);
-    call.watch.watchGuarded("PF_OutData", call.outBlock, outDataWritable());
-    call.watch.watchGuarded("PF_UtilCallbacks", call.utils);
-    call.watch.watchGuarded("SPBasicSuite", call.basic);
+    handOver(*call.watch, "PF_InData", call.inBlock);
+    handOver(*call.watch, "PF_OutData", call.outBlock, outDataWritable());
+    handOver(*call.watch, "PF_UtilCallbacks", call.utils);
+    handOver(*call.watch, "SPBasicSuite", call.basic);
   }
   PF_Err err;
   {
     CallScope scope(&call);
     err = entry(cmd, &call.in, &call.out, params, output, extra);
   }
-  call.watch.check(call.boundaryFaults);
-  call.watch.clear();
+  if (call.watch) call.watch->returned();
   return err;
 }
 
@@ -58,14 +73,18 @@ std::string messageOf(const PF_OutData& out) {
 
 }  // namespace
 
-bool boundaryChecksByDefault() { return gBoundaryChecks; }
-void setBoundaryChecksByDefault(bool on) { gBoundaryChecks = on; }
+void watchNewInstances(WatchMaker make) {
+  WatchMakerSlot& slot = watchMakerSlot();
+  const std::lock_guard hold(slot.lock);
+  slot.make = std::move(make);
+}
 
 void EffectInstance::Impl::poisonOutData() {
   // Fields an effect never reads nor writes; the out data is the plug-in's to
   // keep between commands, so this is done once, not before every command.
-  out.start_sampL = out.dur_sampL = unusedLong();
-  out.dest_snd.dataP = unusedPointer();
+  const bool poison = checksRecords();
+  out.start_sampL = out.dur_sampL = poison ? kPoisonLong : 0;
+  out.dest_snd.dataP = poison ? kPoisonPointer : nullptr;
 }
 
 CallState::CallState(EffectInstance::Impl& owner, Kind k, const ParamValues* values)
@@ -73,13 +92,14 @@ CallState::CallState(EffectInstance::Impl& owner, Kind k, const ParamValues* val
       kind(k),
       params(values ? *values : owner.params),
       outBlock(k == Kind::Render ? renderOut : owner.outBlock),
-      boundaryChecks(owner.boundaryChecks) {
+      watch(owner.watch ? owner.watch->commandStarts() : nullptr),
+      checksRecords(watch && owner.checksRecords()) {
   installCallbacks(*this);
   in.version = owner.version;
-  const std::lock_guard hold(owner.lock);
-  log.setDetailed(owner.log.detailed());
-  log.setTimed(owner.log.timed());
-  if (kind == Kind::Render) renderOut.value = owner.out;
+  if (kind == Kind::Render) {
+    const std::lock_guard hold(owner.lock);
+    renderOut.value = owner.out;
+  }
 }
 
 CallState::~CallState() { end(); }
@@ -104,9 +124,9 @@ void CallState::end() {
   worlds.clear();
   lastWorld = {nullptr, nullptr};
   scratch.clear();
+  if (watch) watch->ended();
   const std::lock_guard hold(instance.lock);
-  instance.log.merge(log);
-  instance.boundaryFaults.insert(instance.boundaryFaults.end(), boundaryFaults.begin(), boundaryFaults.end());
+  instance.mostRendersAtOnce = std::max(instance.mostRendersAtOnce, rendersAtOnce);
   Leaks& leaked = instance.leaked;
   leaked.handles += left.handles;
   leaked.lockedHandles += left.lockedHandles;
@@ -167,7 +187,7 @@ PF_EffectWorld CallState::describeWorld(const PF_EffectWorld& w) const {
 }
 
 void CallState::watchPixels(const std::string& name, const PF_EffectWorld& w, PixelDepth depth, bool readOnly) {
-  if (!boundaryChecks || !w.data) return;
+  if (!checksRecords || !w.data) return;
   const auto rowBytes = static_cast<std::size_t>(w.rowbytes);
   const std::size_t pixels = static_cast<std::size_t>(w.width) * pixelSize(depth);
   const auto* bytes = static_cast<const unsigned char*>(w.data);
@@ -177,12 +197,13 @@ void CallState::watchPixels(const std::string& name, const PF_EffectWorld& w, Pi
     if (!readOnly) writable.push_back({row, row + pixels});
   }
   // The host's images keep one spare row after the last: a write past the end lands there.
-  watch.watch(name, bytes, rowBytes * (static_cast<std::size_t>(w.height) + 1), std::move(writable));
+  watch->handedOver(name, bytes, rowBytes * (static_cast<std::size_t>(w.height) + 1), std::move(writable));
 }
 
 EffectInstance::EffectInstance(std::shared_ptr<Plugin> plugin) : plugin_(std::move(plugin)), impl_(new Impl) {
   impl_->self = this;
   std::snprintf(impl_->out.name, sizeof impl_->out.name, "%s", plugin_->pipl().name.c_str());
+  if (const WatchMaker make = newInstanceWatch()) impl_->watch = make(*this);
   impl_->poisonOutData();
   ParamDeclarations::addInputLayer(impl_->params);
 }
@@ -202,7 +223,7 @@ EffectInstance::Impl* hostState(EffectInstance& effect) { return effect.impl_.ge
 
 void EffectInstance::setUp() {
   const std::string file = plugin_->file().filename().string();
-  if (const PF_Err err = globalSetup()) throw HostError(file + ": global setup failed with error " + std::to_string(err));
+  if (const PF_Err err = globalSetup()) throw HostError(file + ": global setup failed: " + describeError(err));
   const PiplInfo& p = plugin_->pipl();
   auto check = [&](const char* what, std::uint32_t written, std::uint32_t described) {
     if (written != described) {
@@ -216,7 +237,7 @@ void EffectInstance::setUp() {
   check("out_flags", static_cast<std::uint32_t>(impl_->out.out_flags), p.outFlags);
   check("out_flags2", static_cast<std::uint32_t>(impl_->out.out_flags2), p.outFlags2);
   if (const PF_Err err = paramsSetup())
-    throw HostError(file + ": parameter setup failed with error " + std::to_string(err));
+    throw HostError(file + ": parameter setup failed: " + describeError(err));
   // An effect linked into this program has its table right here: no
   // description of it can be out of date.
   if (!plugin_->linkedIn()) checkDeclaredParams(*this);
@@ -252,9 +273,17 @@ void EffectInstance::setColor(int index, PF_Pixel8 colour) { impl_->params.setCo
 void EffectInstance::setPopup(int index, int entry) { impl_->params.setPopup(index, entry); }
 ParamValues EffectInstance::paramValues() const { return impl_->params; }
 
-CallLog& EffectInstance::log() { return impl_->log; }
-const CallLog& EffectInstance::log() const { return impl_->log; }
-FaultPlan& EffectInstance::faults() { return impl_->faults; }
+int EffectInstance::mostRendersAtOnce() const {
+  const std::lock_guard hold(impl_->lock);
+  return impl_->mostRendersAtOnce;
+}
+
+void EffectInstance::setWatch(std::shared_ptr<Watch> watch) {
+  impl_->watch = std::move(watch);
+  impl_->poisonOutData();
+}
+Watch* EffectInstance::watch() const { return impl_->watch.get(); }
+
 void EffectInstance::hideSuite(const std::string& name) { impl_->hiddenSuites.push_back(name); }
 void EffectInstance::setVersion(A_short major, A_short minor) { impl_->version = {major, minor}; }
 void EffectInstance::setOutputRequest(const PF_RenderRequest& request) {
@@ -265,11 +294,6 @@ void EffectInstance::setResultRects(const PF_LRect& result, const PF_LRect& maxR
   impl_->resultRect = result;
   impl_->maxResultRect = maxResult;
 }
-void EffectInstance::setBoundaryChecks(bool on) {
-  impl_->boundaryChecks = on;
-  impl_->poisonOutData();
-}
-const std::vector<std::string>& EffectInstance::boundaryFaults() const { return impl_->boundaryFaults; }
 void EffectInstance::offerInputFormat(PF_PixelFormat format) { impl_->offeredFormat = format; }
 const PF_RenderRequest& EffectInstance::lastLayerRequest() const { return impl_->lastLayerRequest; }
 const PF_PreRenderOutput& EffectInstance::lastPreRender() const { return impl_->lastPreRender; }
@@ -301,7 +325,7 @@ PF_Err checkoutLayer(PF_ProgPtr, PF_ParamIndex index, A_long checkoutId, const P
   auto& h = *currentCall();
   Call c{Service::CheckoutLayer};
   c.index = index;
-  h.log.add(c);
+  h.record(c);
   if (!req || !result) return PF_Err_BAD_CALLBACK_PARAM;
   h.lastLayerRequest = *req;
   h.layerRequested = true;
@@ -320,7 +344,7 @@ PF_Err checkoutLayerPixels(PF_ProgPtr, A_long checkoutId, PF_EffectWorld** pixel
   auto& h = *currentCall();
   Call c{Service::CheckoutLayerPixels};
   c.index = checkoutId;
-  h.log.add(c);
+  h.record(c);
   if (!pixels) return PF_Err_BAD_CALLBACK_PARAM;
   *pixels = nullptr;
   if (h.failing(Service::CheckoutLayerPixels)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -334,7 +358,7 @@ PF_Err checkinLayerPixels(PF_ProgPtr, A_long checkoutId) {
   auto& h = *currentCall();
   Call c{Service::CheckinLayerPixels};
   c.index = checkoutId;
-  h.log.add(c);
+  h.record(c);
   if (h.layersOut > 0) --h.layersOut;
   if (h.failing(Service::CheckinLayerPixels)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
   return PF_Err_NONE;
@@ -361,9 +385,9 @@ void beginRender(CallState& h, const Image& input, Image& output, PF_PixelFormat
 }
 
 void watchRenderWorlds(CallState& h, PixelDepth depth) {
-  if (!h.boundaryChecks) return;
-  h.watch.watchGuarded("input world", h.inputBlock);
-  h.watch.watchGuarded("output world", h.outputBlock);
+  if (!h.checksRecords) return;
+  handOver(*h.watch, "input world", h.inputBlock);
+  handOver(*h.watch, "output world", h.outputBlock);
   h.watchPixels("input pixels", h.inputWorld, depth, true);
   h.watchPixels("output pixels", h.outputWorld, depth, false);
 }
@@ -404,14 +428,14 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, const Para
   QZ_UNEXPECTED(preCb.value, GuidMixInPtr);
   Guarded<PF_PreRenderExtra> preExtra;
   preExtra.value = {&preIn.value, &preOut.value, &preCb.value};
-  if (h.boundaryChecks) {
-    h.watch.watchGuarded("PF_PreRenderExtra", preExtra);
-    h.watch.watchGuarded("PF_PreRenderInput", preIn);
-    h.watch.watchGuarded("PF_PreRenderCallbacks", preCb);
+  if (h.checksRecords) {
+    handOver(*h.watch, "PF_PreRenderExtra", preExtra);
+    handOver(*h.watch, "PF_PreRenderInput", preIn);
+    handOver(*h.watch, "PF_PreRenderCallbacks", preCb);
     // What pre-render reports: the rectangles, solid, flags and its data.
-    h.watch.watchGuarded("PF_PreRenderOutput", preOut,
-                         {{0, offsetof(PF_PreRenderOutput, solid) + 1},
-                          {offsetof(PF_PreRenderOutput, flags), sizeof(PF_PreRenderOutput)}});
+    handOver(*h.watch, "PF_PreRenderOutput", preOut,
+             {{0, offsetof(PF_PreRenderOutput, solid) + 1},
+              {offsetof(PF_PreRenderOutput, flags), sizeof(PF_PreRenderOutput)}});
   }
   PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &preExtra.value);
   {
@@ -429,10 +453,10 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, const Para
     renderCb.value = {checkoutLayerPixels, checkinLayerPixels, checkoutOutput};
     Guarded<PF_SmartRenderExtra> renderExtra;
     renderExtra.value = {&renderIn.value, &renderCb.value};
-    if (h.boundaryChecks) {
-      h.watch.watchGuarded("PF_SmartRenderExtra", renderExtra);
-      h.watch.watchGuarded("PF_SmartRenderInput", renderIn);
-      h.watch.watchGuarded("PF_SmartRenderCallbacks", renderCb);
+    if (h.checksRecords) {
+      handOver(*h.watch, "PF_SmartRenderExtra", renderExtra);
+      handOver(*h.watch, "PF_SmartRenderInput", renderIn);
+      handOver(*h.watch, "PF_SmartRenderCallbacks", renderCb);
       watchRenderWorlds(h, input.depth());
     }
     err = callEntry(h, plugin_->entry(), PF_Cmd_SMART_RENDER, nullptr, nullptr, &renderExtra.value);
@@ -440,7 +464,7 @@ PF_Err EffectInstance::smartRender(const Image& input, Image& output, const Para
   // The host owns the pre-render data and disposes of it after the render.
   if (handle) h.handles.erase(handle);
   if (message) *message = messageOf(h.out);
-  h.log.noteRendersAtOnce(turn.mostAtOnce());
+  h.rendersAtOnce = turn.mostAtOnce();
   h.end();
   return err;
 }
@@ -461,14 +485,14 @@ PF_Err EffectInstance::legacyRender(const Image& input, Image& output, const Par
     pointers.push_back(&defs.back()->value);
   }
   defs[0]->value.u.ld = h.inputWorld;
-  if (h.boundaryChecks) {
-    for (std::size_t i = 0; i < defs.size(); ++i) h.watch.watchGuarded("parameter " + std::to_string(i), *defs[i]);
-    h.watch.watch("parameter array", pointers.data(), pointers.size() * sizeof(PF_ParamDef*));
+  if (h.checksRecords) {
+    for (std::size_t i = 0; i < defs.size(); ++i) handOver(*h.watch, "parameter " + std::to_string(i), *defs[i]);
+    h.watch->handedOver("parameter array", pointers.data(), pointers.size() * sizeof(PF_ParamDef*), {});
     watchRenderWorlds(h, input.depth());
   }
   const PF_Err err = callEntry(h, plugin_->entry(), PF_Cmd_RENDER, pointers.data(), &h.outputWorld, nullptr);
   if (message) *message = messageOf(h.out);
-  h.log.noteRendersAtOnce(turn.mostAtOnce());
+  h.rendersAtOnce = turn.mostAtOnce();
   h.end();
   return err;
 }

@@ -1,29 +1,38 @@
 #include <iconv.h>
 
-#include <stdexcept>
-
-#include "host/text.h"
+#include "host/text_system.h"
 
 namespace qz::host {
 namespace {
 
-std::string convert(std::string_view bytes, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no converter from ") + from);
-  std::string in(bytes), out(bytes.size() * 4 + 4, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  std::size_t il = in.size(), ol = out.size();
-  const auto r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error(std::string("text is not valid ") + from);
-  out.resize(out.size() - ol);
-  return out;
-}
+const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-std::string sjisToUtf8(std::string_view bytes) { return convert(bytes, "UTF-8", "CP932"); }
-std::string utf8ToSjis(std::string_view text) { return convert(text, "CP932", "UTF-8"); }
+SystemSjisDecoder::SystemSjisDecoder() {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  available_ = cd != kNone;
+  converter_ = available_ ? cd : nullptr;
+}
+
+SystemSjisDecoder::~SystemSjisDecoder() {
+  if (available_) iconv_close(static_cast<iconv_t>(converter_));
+}
+
+bool SystemSjisDecoder::decode(std::string_view character, std::string& out) {
+  const auto cd = static_cast<iconv_t>(converter_);
+  char in[2];
+  char utf8[8];
+  const std::size_t size = character.copy(in, sizeof in);
+  char* ip = in;
+  char* op = utf8;
+  std::size_t il = size, ol = sizeof utf8;
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    return false;
+  }
+  out.append(utf8, static_cast<std::size_t>(op - utf8));
+  return true;
+}
 
 }  // namespace qz::host

@@ -1,8 +1,9 @@
 // Functions for the entries of the host's tables that no QZ plug-in should call.
 //
 // The real host fills every entry, so a plug-in that calls one works there; ours
-// must not crash on it either, nor pretend to serve it. Each entry records
-// "unexpected call of NAME" in the call log and fails with
+// must not crash on it either, nor pretend to serve it. Each entry tells the
+// command's watch of a call "unexpected call of NAME" (a checked instance's
+// call log keeps it: check/) and fails with
 // PF_Err_INTERNAL_STRUCT_DAMAGED (or returns nothing, null or zero where the
 // entry's result is not an error code).
 #pragma once
@@ -15,7 +16,7 @@
 
 namespace qz::host {
 
-// Records the call in the log of the instance whose command is running.
+// Tells the watch of the command running on this thread, if any, of the call.
 void reportUnexpected(const char* name);
 
 template <std::size_t N>

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/blur_memory.h"
+#include "host/blur/memory.h"
 #include "ofx/describe.h"
 #include "ofx/failure.h"
 #include "ofx/instance.h"

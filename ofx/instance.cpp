@@ -9,8 +9,6 @@ namespace qz::ofx {
 Instance::Instance(const EffectKind& k, const Suites& suites, OfxImageEffectHandle handle) : kind(k) {
   effect = std::make_unique<host::EffectInstance>(kind.plugin);
   effect->setUp();
-  // A render makes up to millions of host calls; counting them is enough.
-  effect->log().setDetailed(false);
 
   const auto& is = *suites.imageEffect;
   require(is.clipGetHandle(handle, value::kSourceClip, &source, nullptr), "the host has no Source clip");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/error_names.h"
 #include "ofx/exchange.h"
 #include "ofx/failure.h"
 #include "ofx/fetched_image.h"
@@ -71,7 +72,7 @@ void render(const Suites& suites, OfxImageEffectHandle handle, Instance& instanc
   host::Image result(layer.width(), layer.height(), layer.depth());
   std::string said;  // code page 932, as the effect writes it
   if (const PF_Err err = instance.effect->smartRender(layer, result, values, &said))
-    throw Failure(statusOf(err), instance.kind.shortName + " failed to render (error " + std::to_string(err) + ")" +
+    throw Failure(statusOf(err), instance.kind.shortName + " failed to render: " + host::describeError(err) +
                                      (said.empty() ? "" : ": " + utf8FromSjis(said)));
   if (suites.imageEffect->abort && suites.imageEffect->abort(handle)) return;
   writeWindow(result, area, output, window);

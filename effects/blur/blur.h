@@ -16,7 +16,18 @@ struct BlurParams {
   double quality;  // popup entry: 1 low, 2 high
 };
 
-inline constexpr auto kBlurQualities = sjis("低品質|高品質");
+namespace blur {
+
+inline constexpr auto kQualities = sjis("低品質|高品質");
+
+// Whole pixels at 8 and 16 bits (2.7 blurs by 2), the size as it is at float.
+template <class Pixel>
+inline double radiusOf(const BlurParams& p) {
+  return Depth<Pixel>::isFloat ? p.size : std::trunc(p.size);
+}
+inline PF_Quality qualityOf(const BlurParams& p) { return p.quality == 1.0 ? PF_Quality_LO : PF_Quality_HI; }
+
+}  // namespace blur
 
 struct Blur {
   static constexpr std::string_view name = "QZ_Blur_01_";
@@ -27,16 +38,9 @@ struct Blur {
         .inPixels()
         .about("ぼかしの半径（ピクセル）。8・16 ビットでは整数に切り捨て（2.7 は 2）、浮動小数点ではそのままです。",
                "Radius of the blur in pixels: whole pixels at 8 and 16 bits (2.7 blurs by 2), as set in float.")
-        .popup(names(sjis("ブラー品質"), "Blur quality"), kBlurQualities.c_str(), "Low|High", 2, field(&BlurParams::quality))
+        .popup(names(sjis("ブラー品質"), "Blur quality"), blur::kQualities.c_str(), "Low|High", 2, field(&BlurParams::quality))
         .about("ホストのぼかしの品質（低品質・高品質）。", "Quality of the host's blur: low or high.");
   }
-
-  // Whole pixels at 8 and 16 bits (2.7 blurs by 2), the size as it is at float.
-  template <class Pixel>
-  static double radius(const BlurParams& p) {
-    return Depth<Pixel>::isFloat ? p.size : std::trunc(p.size);
-  }
-  static PF_Quality quality(const BlurParams& p) { return p.quality == 1.0 ? PF_Quality_LO : PF_Quality_HI; }
 
   // A scratch world that cannot be had, or a host copy or blur that fails,
   // leaves the frame unmade and says so.
@@ -49,7 +53,7 @@ struct Blur {
     if (!scratch) return PF_Err_OUT_OF_MEMORY;
     PF_Rect area{0, 0, extent.width, extent.height};
     if (const PF_Err err = in->utils->copy(in->effect_ref, input, &scratch.world(), &area, &area)) return err;
-    if (const PF_Err err = scratch.blur(radius<Pixel>(*p), PF_MF_Alpha_PREMUL, quality(*p))) return err;
+    if (const PF_Err err = scratch.blur(blur::radiusOf<Pixel>(*p), PF_MF_Alpha_PREMUL, blur::qualityOf(*p))) return err;
     return in->utils->copy(in->effect_ref, &scratch.world(), output, &area, &area);
   }
 };

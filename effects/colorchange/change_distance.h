@@ -13,7 +13,7 @@
 #include "frame/colour_slots.h"
 #include "frame/depth.h"
 
-namespace qz {
+namespace qz::colorchange {
 
 template <class Pixel>
 struct ChangeDistance {
@@ -51,4 +51,4 @@ struct ChangeDistance<PF_PixelFloat> {
   }
 };
 
-}  // namespace qz
+}  // namespace qz::colorchange

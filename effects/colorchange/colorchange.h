@@ -58,7 +58,7 @@ struct ColorChange {
     in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
     if (!p->applyAll) return PF_Err_NONE;
 
-    using Distance = ChangeDistance<Pixel>;
+    using Distance = colorchange::ChangeDistance<Pixel>;
     std::array<typename Distance::Limit, kColourSlots> limit{};
     limit.fill(Distance::limit(p->tolerance));
     std::array<Pixel, kColourSlots> before{}, after{};

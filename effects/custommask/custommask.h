@@ -51,7 +51,7 @@ struct CustomMask {
     // here, so it needs no clearing first.
     const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
     for (int y = 0; y < extent.height; ++y)
-      silhouetteRow(row<Pixel>(*input, y), row<Pixel>(scratch.world(), y), extent.width, colour);
+      custommask::silhouetteRow(row<Pixel>(*input, y), row<Pixel>(scratch.world(), y), extent.width, colour);
     if (const PF_Err err = scratch.blur(p->amount, PF_MF_Alpha_PREMUL, PF_Quality_HI)) return err;
     PF_Rect area{0, 0, extent.width, extent.height};
     return in->utils->copy(in->effect_ref, &scratch.world(), output, &area, &area);

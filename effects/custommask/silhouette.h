@@ -5,7 +5,7 @@
 #include "frame/depth.h"
 #include "frame/pixel_lanes.h"
 
-namespace qz {
+namespace qz::custommask {
 
 template <class Pixel>
 void silhouetteRow(const Pixel* src, Pixel* dst, int width, const Pixel& colour) {
@@ -26,4 +26,4 @@ void silhouetteRow(const Pixel* src, Pixel* dst, int width, const Pixel& colour)
   for (; x < width; ++x) dst[x] = Pixel{src[x].alpha, colour.red, colour.green, colour.blue};
 }
 
-}  // namespace qz
+}  // namespace qz::custommask

@@ -24,23 +24,45 @@
 
 namespace qz {
 
+namespace diffusion {
+
 constexpr int kIgnoreSlots = 16;
+inline constexpr auto kModes = sjis("通常|乗算|スクリーン|加算|減算");
+
+}  // namespace diffusion
 
 struct DiffusionParams {
   PF_Pixel8 color8;
   PF_Pixel16 color16;
   PF_PixelFloat colorFloat;
-  std::uint8_t ignoreEnabled[kIgnoreSlots];
-  PF_Pixel8 ignore8[kIgnoreSlots];
-  PF_Pixel16 ignore16[kIgnoreSlots];
-  PF_PixelFloat ignoreFloat[kIgnoreSlots];
+  std::uint8_t ignoreEnabled[diffusion::kIgnoreSlots];
+  PF_Pixel8 ignore8[diffusion::kIgnoreSlots];
+  PF_Pixel16 ignore16[diffusion::kIgnoreSlots];
+  PF_PixelFloat ignoreFloat[diffusion::kIgnoreSlots];
   double amount;
   std::int32_t expansion;
   double intensity;
   std::int32_t mode;
 };
 
-inline constexpr auto kDiffusionModes = sjis("通常|乗算|スクリーン|加算|減算");
+namespace diffusion {
+
+using Masks = std::array<std::optional<ScratchWorld>, kMasks>;
+
+// The glow of the blurred masks over the picture, leaving the colours the
+// record says to ignore untinted.
+template <class Pixel>
+inline void blendGlow(const PF_EffectWorld& input, PF_EffectWorld& output, Extent extent, const Pixel& colour,
+                      const DiffusionParams& p, Masks& masks) {
+  IgnoreRun<Pixel> ignored;
+  for (int i = 0; i < kIgnoreSlots; ++i)
+    if (p.ignoreEnabled[i]) ignored.add(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
+  std::array<const PF_EffectWorld*, kMasks> worlds{};
+  for (int k = 0; k < kMasks; ++k) worlds[k] = &masks[k]->world();
+  blendMasks(input, output, extent.width, extent.height, colour, std::move(ignored), p.intensity, p.mode, worlds);
+}
+
+}  // namespace diffusion
 
 struct Diffusion {
   static constexpr std::string_view name = "QZ_Diffusion_01_";
@@ -55,7 +77,7 @@ struct Diffusion {
         .groupStart(names(sjis("拡散無視色"), "Ignored colours"))
         .about("光が色を付けない色を 16 色まで指定します。光はその上を越えて広がります。",
                "Up to sixteen colours that the glow never tints; it still spreads across them.");
-    for (int i = 0; i < kIgnoreSlots; ++i)
+    for (int i = 0; i < diffusion::kIgnoreSlots; ++i)
       t.checkbox(numberedNames(sjis("無視色%d実行"), "Use ignore colour %d", i), "Enable", false,
                  field(&P::ignoreEnabled, i))
           .about("この無視色を有効にします。ちょうどその色のピクセルは光の中でも変わりません。",
@@ -78,7 +100,7 @@ struct Diffusion {
         .floatSlider(names(sjis("光強度"), "Glow intensity"), {0, 10}, {0, 10}, 1, field(&P::intensity))
         .about("光の強さ。各ぼかしの不透明度に掛けられ（上限は 100 %）、0 では光が消えます。",
                "Strength of the glow: multiplies the opacity of each blur, capped at full; 0 turns the glow off.")
-        .popup(names(sjis("効果"), "Blend mode"), kDiffusionModes.c_str(), "Normal|Multiply|Screen|Add|Subtract", 1,
+        .popup(names(sjis("効果"), "Blend mode"), diffusion::kModes.c_str(), "Normal|Multiply|Screen|Add|Subtract", 1,
                field(&P::mode))
         .about("光の色を絵に重ねる方法（通常・乗算・スクリーン・加算・減算）。",
                "How the glow colour is laid over the picture: normal, multiply, screen, add or subtract.");
@@ -97,7 +119,7 @@ struct Diffusion {
     SuiteHandler suites(in->pica_basicP);
     AEGP_PluginID id = 0;
     if (!registerWithAegp(suites, name, id)) return PF_Err_OUT_OF_MEMORY;
-    std::array<std::optional<ScratchWorld>, diffusion::kMasks> masks;
+    diffusion::Masks masks;
     for (auto& mask : masks) {
       mask.emplace(suites, id, Depth<Pixel>::worldType, extent.width, extent.height);
       if (!*mask) return PF_Err_OUT_OF_MEMORY;
@@ -109,24 +131,10 @@ struct Diffusion {
     diffusion::seedMasks(*input, extent, colour, spread.growth, worlds);
     for (int k = 0; k < diffusion::kMasks; ++k)
       if (const PF_Err err = masks[k]->blur(spread.radius[k], PF_MF_Alpha_PREMUL, PF_Quality_LO)) return err;
-    blend(*input, *output, extent, colour, *p, masks);
+    diffusion::blendGlow(*input, *output, extent, colour, *p, masks);
     return PF_Err_NONE;
   }
 
- private:
-  using Masks = std::array<std::optional<ScratchWorld>, diffusion::kMasks>;
-
-  template <class Pixel>
-  static void blend(const PF_EffectWorld& input, PF_EffectWorld& output, Extent extent, const Pixel& colour,
-                    const DiffusionParams& p, Masks& masks) {
-    diffusion::IgnoreRun<Pixel> ignored;
-    for (int i = 0; i < kIgnoreSlots; ++i)
-      if (p.ignoreEnabled[i]) ignored.add(atDepth<Pixel>(p.ignore8[i], p.ignore16[i], p.ignoreFloat[i]));
-    std::array<const PF_EffectWorld*, diffusion::kMasks> worlds{};
-    for (int k = 0; k < diffusion::kMasks; ++k) worlds[k] = &masks[k]->world();
-    diffusion::blendMasks(input, output, extent.width, extent.height, colour, std::move(ignored), p.intensity, p.mode,
-                          worlds);
-  }
 };
 
 }  // namespace qz

@@ -48,7 +48,7 @@ struct ExpandRegion {
     if (extent.empty()) return PF_Err_NONE;
 
     const Pixel& colour = atDepth<Pixel>(p->color8, p->color16, p->colorFloat);
-    const RegionMatch<Pixel> inRegion(colour);
+    const expandregion::RegionMatch<Pixel> inRegion(colour);
     Pixel paint = colour;
     paint.alpha = Depth<Pixel>::max;
     const bool clear = p->transparent != 0;
@@ -67,13 +67,15 @@ struct ExpandRegion {
     const PF_EffectWorld& source = *input;
     PF_EffectWorld& target = *output;
     const int width = extent.width;
-    growSquare(
+    expandregion::growSquare(
         width, extent.height, p->expand,
-        [&source, width, inRegion](int y, std::uint8_t* mask) { markRegion(row<Pixel>(source, y), mask, width, inRegion); },
+        [&source, width, inRegion](int y, std::uint8_t* mask) {
+          expandregion::markRegion(row<Pixel>(source, y), mask, width, inRegion);
+        },
         // Every region pixel lies in the grown area, so whatever lies outside it
         // is hidden when asked.
         [&target, width, paint, clear](int y, const std::uint32_t* cover) {
-          paintRow(row<Pixel>(target, y), cover, width, paint, clear);
+          expandregion::paintRow(row<Pixel>(target, y), cover, width, paint, clear);
         });
     return PF_Err_NONE;
   }

@@ -8,7 +8,7 @@
 #include "frame/exact_colour.h"
 #include "frame/host_api.h"
 
-namespace qz {
+namespace qz::expandregion {
 
 // 8 and 16 bits: red, green and blue equal.
 template <class Pixel>
@@ -53,4 +53,4 @@ class RegionMatch<PF_PixelFloat> {
   ColourMatch<PF_PixelFloat> match_;
 };
 
-}  // namespace qz
+}  // namespace qz::expandregion

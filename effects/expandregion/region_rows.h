@@ -9,7 +9,7 @@
 #include "effects/expandregion/region_match.h"
 #include "frame/host_api.h"
 
-namespace qz {
+namespace qz::expandregion {
 
 // mask[x] = 1 where src[x] has the region colour, else 0.
 template <class Pixel>
@@ -42,4 +42,4 @@ void paintRow(Pixel* __restrict dst, const std::uint32_t* __restrict cover, int 
   }
 }
 
-}  // namespace qz
+}  // namespace qz::expandregion

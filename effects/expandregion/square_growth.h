@@ -14,7 +14,7 @@
 // The loops below name their buffers through restrict pointers: byte buffers
 // may alias anything, and without the promise the compiler keeps them scalar.
 
-namespace qz {
+namespace qz::expandregion {
 
 // Widens the runs of 1 in `mask` by g to each side into `wide` (0 or 1 bytes).
 inline void widenRow(const std::uint8_t* mask, std::uint8_t* wide, int width, int g) {
@@ -62,4 +62,4 @@ void growSquare(int width, int height, int g, FillMask&& fillMask, Emit&& emit) 
   }
 }
 
-}  // namespace qz
+}  // namespace qz::expandregion

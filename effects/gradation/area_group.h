@@ -17,7 +17,7 @@
 #include "effects/gradation/pixel_box.h"
 #include "effects/gradation/regions.h"
 
-namespace qz {
+namespace qz::gradation {
 
 class AreaGroup {
  public:
@@ -108,4 +108,4 @@ class AreaGroup {
   std::vector<Placed> placed_;
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

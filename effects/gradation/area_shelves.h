@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace qz {
+namespace qz::gradation {
 
 // One place along one axis, counted from its start.
 struct PlaceSpan {
@@ -81,4 +81,4 @@ class AreaShelves {
   int width_ = 0, height_ = 0, count_ = 0;
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

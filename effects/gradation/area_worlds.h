@@ -10,7 +10,7 @@
 #include "frame/scratch_world.h"
 #include "frame/suites.h"
 
-namespace qz {
+namespace qz::gradation {
 
 class AreaWorlds {
  public:
@@ -59,4 +59,4 @@ class AreaWorlds {
   std::vector<std::unique_ptr<ScratchWorld>> kept_;  // the most recently used last
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

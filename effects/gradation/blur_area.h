@@ -10,7 +10,7 @@
 #include "frame/depth.h"
 #include "frame/host_api.h"
 
-namespace qz {
+namespace qz::gradation {
 
 // How far the blur of `radius` is taken to carry a pixel's weight: ceil(3 x
 // radius) + 2 pixels, or `limit` where that is no smaller. The blur is the
@@ -104,4 +104,4 @@ inline EdgeContact edgeContact(int from, int to, int size, double radius, int li
   return start && end ? EdgeContact::Both : start ? EdgeContact::Start : end ? EdgeContact::End : EdgeContact::None;
 }
 
-}  // namespace qz
+}  // namespace qz::gradation

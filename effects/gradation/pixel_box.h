@@ -1,7 +1,7 @@
 // A rectangle of pixels: columns left ... right - 1, rows top ... bottom - 1.
 #pragma once
 
-namespace qz {
+namespace qz::gradation {
 
 struct PixelBox {
   int left = 0, top = 0, right = 0, bottom = 0;
@@ -18,4 +18,4 @@ struct PixelBox {
   }
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

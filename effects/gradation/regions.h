@@ -14,7 +14,7 @@
 #include "frame/find_byte.h"
 #include "frame/kept_memory.h"
 
-namespace qz {
+namespace qz::gradation {
 
 // The areas one after the other, in the raster order of their first pixel:
 // the order their labels would number them in.
@@ -134,4 +134,4 @@ class Regions {
   PixelBox box_;
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

@@ -9,7 +9,7 @@
 #include "frame/colour_slots.h"
 #include "frame/exact_colour.h"
 
-namespace qz {
+namespace qz::gradation {
 
 constexpr int kGradationTargets = 16;
 constexpr int kBlurChannels = 8;
@@ -50,4 +50,4 @@ class TargetList {
   int count_ = 0;
 };
 
-}  // namespace qz
+}  // namespace qz::gradation

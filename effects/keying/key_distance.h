@@ -10,7 +10,7 @@
 
 #include "frame/host_api.h"
 
-namespace qz {
+namespace qz::keying {
 
 // The threshold of a tolerance in percent, in the order the rounding depends
 // on: times 255, times 3, divided by 100, truncated.
@@ -65,4 +65,4 @@ struct KeyDistance<PF_PixelFloat> {
   }
 };
 
-}  // namespace qz
+}  // namespace qz::keying

@@ -51,11 +51,11 @@ struct Keying {
     std::array<Pixel, kColourSlots> colour{};
     std::array<bool, kColourSlots> enabled{};
     for (int k = 0; k < kColourSlots; ++k) {
-      limit[k] = truncatedLimit(keyThresholdBeforeTrunc(p->tolerance[k]));
+      limit[k] = truncatedLimit(keying::keyThresholdBeforeTrunc(p->tolerance[k]));
       colour[k] = atDepth<Pixel>(p->color8[k], p->color16[k], p->colorFloat[k]);
       enabled[k] = p->enabled[k] != 0;
     }
-    applyFirstMatches<KeyDistance<Pixel>>(*input, *output, processedExtent(*input, *output), colour, limit, enabled,
+    applyFirstMatches<keying::KeyDistance<Pixel>>(*input, *output, processedExtent(*input, *output), colour, limit, enabled,
                                           [](const Pixel&, Pixel& dst, int) { dst.alpha = 0; });
     return PF_Err_NONE;
   }

@@ -18,7 +18,7 @@
 #define QZ_BLEND8_WIDE 0
 #endif
 
-namespace qz {
+namespace qz::pseudoshading {
 
 // What the rows of one pass share. `table` holds entry channel x 256 + alpha
 // and at least three readable bytes after the last one. With `fromOutput` the
@@ -164,4 +164,4 @@ inline BlendRow8 fastestBlendRow8() {
 inline BlendRow8 fastestBlendRow8() { return blendRow8; }
 #endif
 
-}  // namespace qz
+}  // namespace qz::pseudoshading

@@ -15,7 +15,7 @@
 #include "frame/mark_bits.h"
 #include "frame/pixel_runs.h"
 
-namespace qz {
+namespace qz::pseudoshading {
 
 // Where the input pixels of the processed block have one of the line colours.
 // Both passes and both masks ask the same question of the same input, so it is
@@ -96,4 +96,4 @@ void buildLineMask(PF_EffectWorld& scratch, const LineMap& lines, Extent extent,
   rows.finish();
 }
 
-}  // namespace qz
+}  // namespace qz::pseudoshading

@@ -39,9 +39,85 @@ struct PseudoShadingParams {
   std::int32_t highlightMode;
 };
 
+namespace pseudoshading {
+
 // The entries of both blend-mode popups; the host keeps the pointer.
 inline constexpr auto kShadingModes = sjis("乗算|スクリーン|加算|減算");
 inline constexpr const char* kShadingModesEnglish = "Multiply|Screen|Add|Subtract";
+
+// One pass, the shade or the highlight, as its settings say.
+struct Pass {
+  int emphasis;
+  double range, strength, tone;
+  int mode;
+  bool highlight;  // treats the area away from the lines, and blends the output as it is
+  bool active() const { return range >= 0.001; }
+};
+
+// The 16-bit and float pass: a pixel equal to the last one decided, with the
+// same output so far and mask, becomes what that one became.
+template <SelfBlendMode Mode, class Pixel>
+inline void blendPassDeep(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
+                          const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
+  LastBlend<Pixel, 1> last;
+  LineRows lineRows(lines);
+  for (int y = 0; y < extent.height; ++y) {
+    const Pixel* src = row<Pixel>(input, y);
+    const Pixel* m = row<Pixel>(mask, y);
+    const std::uint8_t* line = lineRows(y);
+    Pixel* dst = row<Pixel>(output, y);
+    for (int x = 0; x < extent.width; ++x) {
+      if (m[x].alpha == 0) {
+        const Pixel* const masks[1] = {m};
+        x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
+        continue;
+      }
+      if (src[x].alpha == 0 || line[x]) continue;
+      // Copies: the output may be the input.
+      const Pixel in = src[x], before = dst[x];
+      const typename Depth<Pixel>::Channel alpha[1] = {m[x].alpha};
+      if (last.find(in, before, alpha, dst[x])) {
+        // A repeat: the pixels after it with the same input, output so far
+        // and mask, and no line, become what it became.
+        const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
+        fillPixels(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
+        x = end - 1;
+      } else {
+        const Pixel base = fromOutput ? before : in;
+        const double w = weight(m[x].alpha);
+        dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
+                  selfBlend<Mode, Pixel>(base.blue, w)};
+        last.keep(in, before, alpha, dst[x]);
+      }
+    }
+  }
+}
+
+// The 8-bit pass, row by row, with the blends of SelfBlend8Table::entries().
+inline void blendPass8(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
+                       const LineMap& lines, Extent extent, const A_u_char* table, bool fromOutput,
+                       BlendRow8 blendRow) {
+  const auto pass = std::make_unique<Blend8Pass>(table, fromOutput);
+  LineRows lineRows(lines);
+  for (int y = 0; y < extent.height; ++y)
+    blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lineRows(y), row<PF_Pixel8>(output, y),
+             extent.width, *pass);
+}
+
+// Blends every pixel the blurred mask reaches, except transparent and line
+// pixels: the input's colour, or with `fromOutput` the output's current one.
+template <SelfBlendMode Mode, class Pixel>
+inline void blendPass(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
+                      const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
+  if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
+    const auto table = std::make_unique<SelfBlend8Table<Mode>>(weight);
+    blendPass8(input, output, mask, lines, extent, table->entries(), fromOutput, fastestBlendRow8());
+  } else {
+    blendPassDeep<Mode>(input, output, mask, lines, extent, weight, fromOutput);
+  }
+}
+
+}  // namespace pseudoshading
 
 struct PseudoShading {
   static constexpr std::string_view name = "QZ_PseudoShading_02_";
@@ -81,7 +157,7 @@ struct PseudoShading {
         .about("主線から離れるにつれての弱まり方。1 は直線的、0 はより早く弱まり、-1 は主線のすぐ近くに集まります。",
                "Shape of the falloff away from the lines: 1 fades linearly, 0 fades sooner, -1 keeps the shading "
                "closest to the lines.")
-        .popup(names(sjis("効果"), "Blend mode"), kShadingModes.c_str(), kShadingModesEnglish, 1, field(&P::shadeMode))
+        .popup(names(sjis("効果"), "Blend mode"), pseudoshading::kShadingModes.c_str(), pseudoshading::kShadingModesEnglish, 1, field(&P::shadeMode))
         .about(blendJa, blendEn)
         .groupEnd()
         .groupStart(names(sjis("ハイライト設定"), "Highlight settings"))
@@ -105,21 +181,14 @@ struct PseudoShading {
         .about("主線に近づくにつれての弱まり方。1 は直線的、0 はより早く弱まり、-1 は主線から最も遠い所に集まります。",
                "Shape of the falloff towards the lines: 1 fades linearly, 0 fades sooner, -1 keeps the highlight "
                "furthest from the lines.")
-        .popup(names(sjis("効果"), "Blend mode"), kShadingModes.c_str(), kShadingModesEnglish, 2, field(&P::highlightMode))
+        .popup(names(sjis("効果"), "Blend mode"), pseudoshading::kShadingModes.c_str(), pseudoshading::kShadingModesEnglish, 2, field(&P::highlightMode))
         .about(blendJa, blendEn)
         .groupEnd();
   }
 
-  struct Pass {
-    int emphasis;
-    double range, strength, tone;
-    int mode;
-    bool highlight;  // treats the area away from the lines, and blends the output as it is
-    bool active() const { return range >= 0.001; }
-  };
-
   template <class Pixel>
   static PF_Err render(PF_InData* in, PF_EffectWorld* input, PF_EffectWorld* output, const PseudoShadingParams* p) {
+    using namespace pseudoshading;
     in->utils->copy(in->effect_ref, input, output, &output->extent_hint, &output->extent_hint);
     const Pass shade{p->shadeEmphasis, p->shadeRange, p->shadeStrength, p->shadeTone, p->shadeMode, false};
     const Pass highlight{p->highlightEmphasis, p->highlightRange, p->highlightStrength, p->highlightTone,
@@ -149,69 +218,6 @@ struct PseudoShading {
       });
     }
     return PF_Err_NONE;
-  }
-
-  // Blends every pixel the blurred mask reaches, except transparent and line
-  // pixels: the input's colour, or with `fromOutput` the output's current one.
-  template <SelfBlendMode Mode, class Pixel>
-  static void blendPass(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
-                        const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
-    if constexpr (std::is_same_v<Pixel, PF_Pixel8>) {
-      const auto table = std::make_unique<SelfBlend8Table<Mode>>(weight);
-      blendPass8(input, output, mask, lines, extent, table->entries(), fromOutput, fastestBlendRow8());
-    } else {
-      blendPassDeep<Mode>(input, output, mask, lines, extent, weight, fromOutput);
-    }
-  }
-
-  // The 16-bit and float pass: a pixel equal to the last one decided, with the
-  // same output so far and mask, becomes what that one became.
-  template <SelfBlendMode Mode, class Pixel>
-  static void blendPassDeep(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
-                            const LineMap& lines, Extent extent, const ShadeWeight<Pixel>& weight, bool fromOutput) {
-    LastBlend<Pixel, 1> last;
-    LineRows lineRows(lines);
-    for (int y = 0; y < extent.height; ++y) {
-      const Pixel* src = row<Pixel>(input, y);
-      const Pixel* m = row<Pixel>(mask, y);
-      const std::uint8_t* line = lineRows(y);
-      Pixel* dst = row<Pixel>(output, y);
-      for (int x = 0; x < extent.width; ++x) {
-        if (m[x].alpha == 0) {
-          const Pixel* const masks[1] = {m};
-          x = zeroAlphaEnd(masks, x + 1, extent.width) - 1;
-          continue;
-        }
-        if (src[x].alpha == 0 || line[x]) continue;
-        // Copies: the output may be the input.
-        const Pixel in = src[x], before = dst[x];
-        const typename Depth<Pixel>::Channel alpha[1] = {m[x].alpha};
-        if (last.find(in, before, alpha, dst[x])) {
-          // A repeat: the pixels after it with the same input, output so far
-          // and mask, and no line, become what it became.
-          const int end = sameStretchEnd(src, dst, m, line, x + 1, extent.width, in, before, m[x]);
-          fillPixels(dst + x + 1, static_cast<std::size_t>(end - x - 1), dst[x]);
-          x = end - 1;
-        } else {
-          const Pixel base = fromOutput ? before : in;
-          const double w = weight(m[x].alpha);
-          dst[x] = {in.alpha, selfBlend<Mode, Pixel>(base.red, w), selfBlend<Mode, Pixel>(base.green, w),
-                    selfBlend<Mode, Pixel>(base.blue, w)};
-          last.keep(in, before, alpha, dst[x]);
-        }
-      }
-    }
-  }
-
-  // The 8-bit pass, row by row, with the blends of SelfBlend8Table::entries().
-  static void blendPass8(const PF_EffectWorld& input, PF_EffectWorld& output, const PF_EffectWorld& mask,
-                         const LineMap& lines, Extent extent, const A_u_char* table, bool fromOutput,
-                         BlendRow8 blendRow) {
-    const auto pass = std::make_unique<Blend8Pass>(table, fromOutput);
-    LineRows lineRows(lines);
-    for (int y = 0; y < extent.height; ++y)
-      blendRow(row<PF_Pixel8>(input, y), row<PF_Pixel8>(mask, y), lineRows(y), row<PF_Pixel8>(output, y),
-               extent.width, *pass);
   }
 };
 

@@ -7,7 +7,7 @@
 #include "effects/pseudoshading/shade_weight.h"
 #include "frame/depth.h"
 
-namespace qz {
+namespace qz::pseudoshading {
 
 enum class SelfBlendMode : int { Multiply = 1, Screen = 2, Add = 3, Subtract = 4 };
 
@@ -75,4 +75,4 @@ bool withSelfBlendMode(int mode, F&& f) {
   }
 }
 
-}  // namespace qz
+}  // namespace qz::pseudoshading

@@ -7,7 +7,7 @@
 #include "frame/channel_table.h"
 #include "frame/depth.h"
 
-namespace qz {
+namespace qz::pseudoshading {
 
 // 1 / MAX of each depth as the effect multiplies by it (never divides).
 template <class Pixel>
@@ -42,4 +42,4 @@ class ShadeWeight : public ChannelTable<Pixel, ShadeFalloff<Pixel>> {
   ShadeWeight(double tone, double strength) : ChannelTable<Pixel, ShadeFalloff<Pixel>>({tone, strength}) {}
 };
 
-}  // namespace qz
+}  // namespace qz::pseudoshading

@@ -1,5 +1,5 @@
 // Blur: the layer through the host's fast blur at a size and a quality.
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 #include "tests/support/test_support.h"
 
 namespace qz {
@@ -34,7 +34,7 @@ TEST(Blur, SizeZeroLeavesTheLayerAsItIs) {
     Image output(14, 9, d);
     ASSERT_EQ(e->smartRender(input, output), PF_Err_NONE);
     EXPECT_TRUE(output.samePixels(input)) << host::depthName(d);
-    EXPECT_EQ(e->log().of(Service::AegpFastBlur).at(0).radius, 0.0);
+    EXPECT_EQ(callLog(*e).of(Service::AegpFastBlur).at(0).radius, 0.0);
   }
 }
 
@@ -61,7 +61,7 @@ TEST(Blur, AsksTheHostForRadiusAndQuality) {
     const Image input = test::patternImage(6, 5, c.depth, 1);
     Image output(6, 5, c.depth);
     ASSERT_EQ(c.legacy ? e->legacyRender(input, output) : e->smartRender(input, output), PF_Err_NONE);
-    const auto blurs = e->log().of(Service::AegpFastBlur);
+    const auto blurs = callLog(*e).of(Service::AegpFastBlur);
     ASSERT_EQ(blurs.size(), 1u);
     EXPECT_EQ(blurs[0].radius, c.radius) << host::depthName(c.depth) << " size " << c.size;
     EXPECT_EQ(blurs[0].quality, c.quality) << "entry " << c.entry;
@@ -81,7 +81,7 @@ TEST(Blur, IsTheHostBlurOfTheLayer) {
       Image output(23, 17, d);
       ASSERT_EQ(e->smartRender(input, output), PF_Err_NONE);
       Image expected = input;
-      host::fastBlur(expected, d == PixelDepth::F32 ? 3.5 : 3.0, entry == 1 ? PF_Quality_LO : PF_Quality_HI, 1);
+      host::fastBlur(expected.pixels(), d == PixelDepth::F32 ? 3.5 : 3.0, entry == 1 ? PF_Quality_LO : PF_Quality_HI, 1);
       EXPECT_TRUE(output.samePixels(expected)) << host::depthName(d) << " entry " << entry;
     }
 }
@@ -93,7 +93,7 @@ TEST(Blur, NoScratchWorldNoFrame) {
     const Image input = test::patternImage(8, 6, PixelDepth::U16, 3);
     Image output(8, 6, PixelDepth::U16);
     const Image untouched = output;
-    e->faults().failOn(s, 1);
+    faultPlan(*e).failOn(s, 1);
     EXPECT_EQ(e->smartRender(input, output), PF_Err_OUT_OF_MEMORY) << host::serviceName(s);
     EXPECT_TRUE(output.samePixels(untouched)) << host::serviceName(s);
     EXPECT_TRUE(test::noLeaks(*e)) << host::serviceName(s);
@@ -107,7 +107,7 @@ TEST(Blur, FailedHostCopyOrBlurIsReported) {
     e->setSlider(1, 4);
     const Image input = test::patternImage(8, 6, PixelDepth::U8, 3);
     Image output(8, 6, PixelDepth::U8);
-    e->faults().failOn(Service::Copy, k);
+    faultPlan(*e).failOn(Service::Copy, k);
     EXPECT_NE(e->smartRender(input, output), PF_Err_NONE) << "copy " << k;
     EXPECT_TRUE(test::noLeaks(*e));
   }
@@ -115,9 +115,9 @@ TEST(Blur, FailedHostCopyOrBlurIsReported) {
   e->setSlider(1, 4);
   const Image input = test::patternImage(8, 6, PixelDepth::U8, 3);
   Image output(8, 6, PixelDepth::U8);
-  e->faults().failOn(Service::AegpFastBlur, 1);
+  faultPlan(*e).failOn(Service::AegpFastBlur, 1);
   EXPECT_NE(e->smartRender(input, output), PF_Err_NONE);
-  EXPECT_EQ(e->log().count(Service::Copy), 1);  // nothing copied out of an unblurred world
+  EXPECT_EQ(callLog(*e).count(Service::Copy), 1);  // nothing copied out of an unblurred world
   EXPECT_TRUE(test::noLeaks(*e));
 }
 
@@ -128,7 +128,7 @@ TEST(Blur, ExtentHintAwayFromTheOriginStaysInsideBothWorlds) {
   Image output(10, 8, PixelDepth::F32);
   output.world().extent_hint = {4, 3, 16, 12};
   EXPECT_EQ(e->smartRender(input, output), PF_Err_NONE);
-  const auto made = e->log().of(Service::AegpNew);
+  const auto made = callLog(*e).of(Service::AegpNew);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].width, 10);
   EXPECT_EQ(made[0].height, 8);

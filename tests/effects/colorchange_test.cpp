@@ -192,7 +192,7 @@ TEST(ColorChange, CopiesOnceWhateverTheSwitch) {
   auto effect = colorChange(100, {{0, {255, 1, 2, 3}, {255, 4, 5, 6}}});
   effect->setCheckbox(kApplyAll, false);
   EXPECT_TRUE(render(*effect, input).samePixels(input));
-  EXPECT_EQ(effect->log().count(qz::host::Service::Copy), 1);
+  EXPECT_EQ(callLog(*effect).count(qz::host::Service::Copy), 1);
 }
 
 // A pixel of colour c whose one channel moves as far from c as it can while

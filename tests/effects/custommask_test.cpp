@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "effects/custommask/silhouette.h"
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 #include "tests/support/test_support.h"
 
 namespace qz {
@@ -48,7 +48,7 @@ void amountZeroGivesTheColourWithTheInputAlpha(bool legacy, Pixel colour) {
       colour.alpha = input.at<Pixel>(x, y).alpha;
       ASSERT_EQ(output.at<Pixel>(x, y), colour) << x << "," << y;
     }
-  const auto blurs = e->log().of(Service::AegpFastBlur);
+  const auto blurs = callLog(*e).of(Service::AegpFastBlur);
   ASSERT_EQ(blurs.size(), 1u);
   EXPECT_EQ(blurs[0].radius, 0.0);
   EXPECT_EQ(blurs[0].quality, PF_Quality_HI);
@@ -76,9 +76,9 @@ TEST(CustomMask, IsTheHostBlurOfTheSilhouette) {
     auto mask = test::openEffect("CustomMask");  // amount 0: the silhouette itself
     Image expected(21, 15, d);
     ASSERT_EQ(mask->smartRender(input, expected), PF_Err_NONE);
-    host::fastBlur(expected, 3.7, PF_Quality_HI, 1);
+    host::fastBlur(expected.pixels(), 3.7, PF_Quality_HI, 1);
     EXPECT_TRUE(output.samePixels(expected)) << host::depthName(d);
-    EXPECT_EQ(e->log().of(Service::AegpFastBlur).at(0).radius, 3.7);
+    EXPECT_EQ(callLog(*e).of(Service::AegpFastBlur).at(0).radius, 3.7);
   }
 }
 
@@ -122,12 +122,12 @@ TEST(CustomMask, NoScratchWorldNoFrame) {
       const Image input = test::patternImage(8, 6, PixelDepth::U8, 3);
       Image output(8, 6, PixelDepth::U8);
       const Image untouched = output;
-      e->faults().failOn(s, 1);
+      faultPlan(*e).failOn(s, 1);
       EXPECT_EQ(legacy ? e->legacyRender(input, output) : e->smartRender(input, output), PF_Err_OUT_OF_MEMORY)
           << host::serviceName(s);
       EXPECT_TRUE(output.samePixels(untouched)) << host::serviceName(s);
       EXPECT_TRUE(test::noLeaks(*e)) << host::serviceName(s);
-      EXPECT_EQ(e->log().count(Service::AegpFastBlur), 0);
+      EXPECT_EQ(callLog(*e).count(Service::AegpFastBlur), 0);
     }
   }
 }
@@ -138,7 +138,7 @@ TEST(CustomMask, FailedHostBlurOrCopyIsReported) {
     auto e = test::openEffect("CustomMask");
     const Image input = test::patternImage(8, 6, PixelDepth::U16, 3);
     Image output(8, 6, PixelDepth::U16);
-    e->faults().failOn(s, 1);
+    faultPlan(*e).failOn(s, 1);
     EXPECT_NE(e->smartRender(input, output), PF_Err_NONE) << host::serviceName(s);
     EXPECT_TRUE(test::noLeaks(*e)) << host::serviceName(s);
   }
@@ -154,12 +154,12 @@ TEST(CustomMask, ExtentHintAwayFromTheOriginStaysInsideBothWorlds) {
   Image output(10, 8, PixelDepth::U8);
   output.world().extent_hint = {3, 2, 14, 11};
   EXPECT_EQ(e->smartRender(input, output), PF_Err_NONE);
-  EXPECT_EQ(e->log().of(Service::AegpNew).at(0).width, 10);
-  EXPECT_EQ(e->log().of(Service::AegpNew).at(0).height, 8);
+  EXPECT_EQ(callLog(*e).of(Service::AegpNew).at(0).width, 10);
+  EXPECT_EQ(callLog(*e).of(Service::AegpNew).at(0).height, 8);
   output.world().extent_hint = {2, 1, 7, 5};
   EXPECT_EQ(e->legacyRender(input, output), PF_Err_NONE);
-  EXPECT_EQ(e->log().of(Service::AegpNew).at(1).width, 5);
-  EXPECT_EQ(e->log().of(Service::AegpNew).at(1).height, 4);
+  EXPECT_EQ(callLog(*e).of(Service::AegpNew).at(1).width, 5);
+  EXPECT_EQ(callLog(*e).of(Service::AegpNew).at(1).height, 4);
   EXPECT_TRUE(test::noLeaks(*e));
 }
 
@@ -187,7 +187,7 @@ void silhouetteRowsMatchPixelByPixel() {
         w = colour;
         std::memcpy(&w.alpha, &src[start + std::size_t(x)].alpha, sizeof w.alpha);
       }
-      silhouetteRow(src.data() + start, got.data() + start, width, colour);
+      custommask::silhouetteRow(src.data() + start, got.data() + start, width, colour);
       ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(Pixel)), 0)
           << "width " << width << " from " << start;
     }

@@ -59,14 +59,14 @@ TEST(Diffusion, BlurRadiiFollowTheAmount) {
     const Image input = test::patternImage(9, 7, PixelDepth::U8, 2);
     Image output(9, 7, PixelDepth::U8);
     ASSERT_EQ(e->smartRender(input, output), PF_Err_NONE);
-    const auto blurs = e->log().of(Service::AegpFastBlur);
+    const auto blurs = callLog(*e).of(Service::AegpFastBlur);
     ASSERT_EQ(blurs.size(), 4u);
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(blurs[k].radius, c.radii[k]) << "amount " << c.amount << " mask " << k;
       EXPECT_EQ(blurs[k].quality, PF_Quality_LO);
       EXPECT_EQ(blurs[k].mode, PF_MF_Alpha_PREMUL);
     }
-    EXPECT_EQ(e->log().count(Service::RegisterWithAEGP), 1);
+    EXPECT_EQ(callLog(*e).count(Service::RegisterWithAEGP), 1);
     EXPECT_TRUE(test::noLeaks(*e));
   }
 }
@@ -354,15 +354,15 @@ TEST(Diffusion, NoScratchWorldNoFrame) {
     auto e = test::openEffect("Diffusion");
     const Image input = test::patternImage(8, 6, PixelDepth::U8, 3);
     Image output(8, 6, PixelDepth::U8);
-    e->faults().failOn(c.service, c.use);
+    faultPlan(*e).failOn(c.service, c.use);
     EXPECT_EQ(e->smartRender(input, output), PF_Err_OUT_OF_MEMORY) << host::serviceName(c.service) << " " << c.use;
-    EXPECT_EQ(e->log().count(Service::AegpFastBlur), 0);
+    EXPECT_EQ(callLog(*e).count(Service::AegpFastBlur), 0);
     EXPECT_TRUE(test::noLeaks(*e)) << host::serviceName(c.service) << " " << c.use;
   }
   auto e = test::openEffect("Diffusion");
   const Image input = test::patternImage(8, 6, PixelDepth::U8, 3);
   Image output(8, 6, PixelDepth::U8);
-  e->faults().failOn(Service::AegpFastBlur, 2);
+  faultPlan(*e).failOn(Service::AegpFastBlur, 2);
   EXPECT_NE(e->smartRender(input, output), PF_Err_NONE);
   EXPECT_TRUE(test::noLeaks(*e));
 }
@@ -375,7 +375,7 @@ TEST(Diffusion, ExtentHintAwayFromTheOriginStaysInsideBothWorlds) {
   Image output(12, 9, PixelDepth::U8);
   output.world().extent_hint = {5, 4, 20, 15};
   EXPECT_EQ(e->smartRender(input, output), PF_Err_NONE);
-  for (const auto& made : e->log().of(Service::AegpNew)) {
+  for (const auto& made : callLog(*e).of(Service::AegpNew)) {
     EXPECT_EQ(made.width, 12);
     EXPECT_EQ(made.height, 9);
   }

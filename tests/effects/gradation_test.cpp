@@ -14,7 +14,7 @@
 #include "effects/gradation/regions.h"
 #include "frame/pixel_runs.h"
 #include "frame/colour.h"
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -45,7 +45,7 @@ bool sameRgb(const Pixel& a, const Pixel& b) {
 
 std::vector<double> blurRadii(qz::host::EffectInstance& effect) {
   std::vector<double> radii;
-  for (const auto& call : effect.log().of(Service::AegpFastBlur)) radii.push_back(call.radius);
+  for (const auto& call : callLog(effect).of(Service::AegpFastBlur)) radii.push_back(call.radius);
   return radii;
 }
 
@@ -78,7 +78,7 @@ Image blurredMembers(const Image& input, const std::function<bool(int, int)>& me
       if (member(x, y)) p = colour(x, y), p.alpha = atDepth<Pixel>({255, 0, 0, 0}).alpha;
       scratch.at<Pixel>(x, y) = p;
     }
-  qz::host::fastBlur(scratch, radius, quality, 1);
+  qz::host::fastBlur(scratch.pixels(), radius, quality, 1);
   return scratch;
 }
 
@@ -141,7 +141,7 @@ TEST(Gradation, DefaultsRunChannelsZeroAndOneAndChangeNothing) {
     auto effect = openEffect("Gradation");
     EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
     EXPECT_EQ(blurRadii(*effect), (std::vector<double>{12, 12}));
-    for (const auto& call : effect->log().of(Service::AegpFastBlur)) {
+    for (const auto& call : callLog(*effect).of(Service::AegpFastBlur)) {
       EXPECT_EQ(call.quality, PF_Quality_LO);
       EXPECT_EQ(call.mode, PF_MF_Alpha_PREMUL);
     }
@@ -414,7 +414,7 @@ TEST(Gradation, AreaBlurKeepsAMarginForAnyReasonableBlur) {
     effect->setSlider(rangeOf(0), c.range);
     effect->setPopup(qualityOf(0), c.quality);
     render(*effect, input);
-    const auto worlds = effect->log().of(Service::AegpNew);
+    const auto worlds = callLog(*effect).of(Service::AegpNew);
     ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the area's
     EXPECT_EQ(worlds[0].width, width);
     EXPECT_GE(worlds[1].width, 10 + 2 * c.reach);
@@ -439,7 +439,7 @@ TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
   effect->setCheckbox(segmentationOf(0), true);
   effect->setSlider(rangeOf(0), 10);  // reach 38
   render(*effect, input);
-  const auto worlds = effect->log().of(Service::AegpNew);
+  const auto worlds = callLog(*effect).of(Service::AegpNew);
   ASSERT_EQ(worlds.size(), 2u);  // the whole frame's for channel 1, the two areas'
   EXPECT_EQ(worlds[1].height, 9 + 38);
   // A reach before, between and after the two: the margins between them are
@@ -455,7 +455,7 @@ TEST(Gradation, AreasNearTheTopShareAScratchImageFromTheTop) {
 // turn from area to area, make sums round wherever one area's values enter
 // another's block sums.
 TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
-  using qz::EdgeContact;
+  using qz::gradation::EdgeContact;
   const int width = 640, height = 520;
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> thin(1, 3), long_(6, 22), shift(0, 6);
@@ -470,60 +470,60 @@ TEST(GradationShelves, SharedPlacesKeepEachAreasBitsAlone) {
   for (const Case& c : {Case{1.8, PF_Quality_HI}, Case{2.6, PF_Quality_HI}, Case{7.3, PF_Quality_HI}, Case{16, PF_Quality_HI},
                         Case{5.5, PF_Quality_LO}, Case{13, PF_Quality_LO}}) {
     SCOPED_TRACE(std::to_string(c.radius) + (c.quality == PF_Quality_HI ? " high" : " low"));
-    const int limit = std::max(width, height), reach = qz::blurReach(c.radius, limit);
-    const qz::BlurSteps steps = qz::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit);
-    qz::AreaGroup group(EdgeContact::None, EdgeContact::None, width, height, steps, reach);
+    const int limit = std::max(width, height), reach = qz::gradation::blurReach(c.radius, limit);
+    const qz::gradation::BlurSteps steps = qz::gradation::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit);
+    qz::gradation::AreaGroup group(EdgeContact::None, EdgeContact::None, width, height, steps, reach);
     // Thin lines, upright in every other row of cells and lying in the others,
     // each somewhere in its cell of a grid away from the edges, each pixel of
     // its own colour.
     Image colours(width, height, PixelDepth::F32);
-    std::vector<qz::PixelBox> boxes;
+    std::vector<qz::gradation::PixelBox> boxes;
     const int cell = 30;
     for (int top = reach; top + cell + reach <= height; top += cell)
       for (int left = reach; left + cell + reach <= width; left += cell) {
         const bool upright = (top / cell) % 2 == 0;
         const int w = upright ? thin(rng) : long_(rng), h = upright ? long_(rng) : thin(rng);
         const int x = left + shift(rng), y = top + shift(rng);
-        const qz::PixelBox own{x, y, x + w, y + h};
-        std::vector<qz::Regions::Run> runs;
+        const qz::gradation::PixelBox own{x, y, x + w, y + h};
+        std::vector<qz::gradation::Regions::Run> runs;
         const bool odd = boxes.size() % 2;
         const float red = odd ? 7e-13f : 1.0f, green = odd ? 1.0f : 2e-9f;
         for (int y = own.top; y < own.bottom; ++y) {
           runs.push_back({y, own.left, own.right});
           for (int x = own.left; x < own.right; ++x) colours.at<PF_PixelFloat>(x, y) = colour(red, green);
         }
-        if (!group.add(qz::blurArea(own, reach, steps, width, height), own, runs)) break;
+        if (!group.add(qz::gradation::blurArea(own, reach, steps, width, height), own, runs)) break;
         boxes.push_back(own);
       }
-    const qz::AreaGroup::Layout layout = group.layout();
+    const qz::gradation::AreaGroup::Layout layout = group.layout();
     ASSERT_GT(layout.placed.size(), 20u);
     // Any reasonable blur: every two areas at least the reach apart.
     auto placedOwn = [&](std::size_t i) {
-      const qz::AreaGroup::Placed& p = layout.placed[i];
+      const qz::gradation::AreaGroup::Placed& p = layout.placed[i];
       const int dx = p.x - p.area.left, dy = p.y - p.area.top;
-      return qz::PixelBox{boxes[i].left + dx, boxes[i].top + dy, boxes[i].right + dx, boxes[i].bottom + dy};
+      return qz::gradation::PixelBox{boxes[i].left + dx, boxes[i].top + dy, boxes[i].right + dx, boxes[i].bottom + dy};
     };
     for (std::size_t i = 0; i < layout.placed.size(); ++i)
       for (std::size_t j = i + 1; j < layout.placed.size(); ++j) {
-        const qz::PixelBox a = placedOwn(i), b = placedOwn(j);
+        const qz::gradation::PixelBox a = placedOwn(i), b = placedOwn(j);
         const bool apart = a.right + reach <= b.left || b.right + reach <= a.left || a.bottom + reach <= b.top ||
                            b.bottom + reach <= a.top;
         ASSERT_TRUE(apart) << "areas " << i << " and " << j;
       }
     Image shared(layout.width, layout.height, PixelDepth::F32);
-    for (const qz::AreaGroup::Placed& p : layout.placed)
-      for (const qz::Regions::Run& r : p.runs)
+    for (const qz::gradation::AreaGroup::Placed& p : layout.placed)
+      for (const qz::gradation::Regions::Run& r : p.runs)
         for (int x = r.left; x < r.right; ++x)
           shared.at<PF_PixelFloat>(x - p.area.left + p.x, r.y - p.area.top + p.y) = colours.at<PF_PixelFloat>(x, r.y);
-    qz::host::fastBlur(shared, c.radius, c.quality, 0);
+    qz::host::fastBlur(shared.pixels(), c.radius, c.quality, 0);
     int wrong = 0;
     for (std::size_t i = 0; i < layout.placed.size(); ++i) {
-      const qz::AreaGroup::Placed& p = layout.placed[i];
-      const qz::PixelBox& own = boxes[i];
+      const qz::gradation::AreaGroup::Placed& p = layout.placed[i];
+      const qz::gradation::PixelBox& own = boxes[i];
       const Image alone = blurredMembers<PF_PixelFloat>(
           colours, [&](int x, int y) { return x >= own.left && x < own.right && y >= own.top && y < own.bottom; },
           [&](int x, int y) { return colours.at<PF_PixelFloat>(x, y); }, c.radius, c.quality);
-      for (const qz::Regions::Run& r : p.runs)
+      for (const qz::gradation::Regions::Run& r : p.runs)
         for (int x = r.left; x < r.right; ++x) {
           const PF_PixelFloat& a = shared.at<PF_PixelFloat>(x - p.area.left + p.x, r.y - p.area.top + p.y);
           const PF_PixelFloat& b = alone.at<PF_PixelFloat>(x, r.y);
@@ -549,21 +549,21 @@ TEST(GradationShelves, BlocksOnlyWhereSumsCanRound) {
                         Case{1448, PF_Quality_LO, 1, 2899, 2899}}) {
     SCOPED_TRACE(std::to_string(c.radius) + (c.quality == PF_Quality_HI ? " high" : " low"));
     const int limit = 4000;
-    EXPECT_EQ(qz::blurSteps<PF_Pixel8>(c.radius, c.quality, limit).block, c.block8);
-    EXPECT_EQ(qz::blurSteps<PF_Pixel16>(c.radius, c.quality, limit).block, c.block16);
-    EXPECT_EQ(qz::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit).block, c.blockFloat);
+    EXPECT_EQ(qz::gradation::blurSteps<PF_Pixel8>(c.radius, c.quality, limit).block, c.block8);
+    EXPECT_EQ(qz::gradation::blurSteps<PF_Pixel16>(c.radius, c.quality, limit).block, c.block16);
+    EXPECT_EQ(qz::gradation::blurSteps<PF_PixelFloat>(c.radius, c.quality, limit).block, c.blockFloat);
   }
-  EXPECT_EQ(qz::blurSteps<PF_Pixel8>(12, PF_Quality_LO, 4000).keepOut(100), 100);
+  EXPECT_EQ(qz::gradation::blurSteps<PF_Pixel8>(12, PF_Quality_LO, 4000).keepOut(100), 100);
 }
 
 struct TakenArea {
   std::size_t pixels;
-  qz::PixelBox box;
+  qz::gradation::PixelBox box;
 };
 
 std::vector<TakenArea> takeAreas(const std::vector<std::string>& rows) {
   const int w = int(rows[0].size()), h = int(rows.size());
-  qz::Regions regions(w, h, [&](int y, std::uint8_t* member) {
+  qz::gradation::Regions regions(w, h, [&](int y, std::uint8_t* member) {
     for (int x = 0; x < w; ++x) member[x] = rows[std::size_t(y)][std::size_t(x)] == '#';
   });
   std::vector<TakenArea> areas;
@@ -643,7 +643,7 @@ TEST(Gradation, TargetFollowsOnlyItsOwnChannelsSettings) {
   effect->setCheckbox(segmentationOf(0), true);
   const Image out = render(*effect, input);
 
-  const auto blurs = effect->log().of(Service::AegpFastBlur);
+  const auto blurs = callLog(*effect).of(Service::AegpFastBlur);
   // Channel 0, segmented, finds no area of its white targets; channel 1 blurs
   // without targets; then channel 3.
   ASSERT_EQ(blurs.size(), 2u);
@@ -676,7 +676,7 @@ TEST(Gradation, BlurModeFollowsTheHostVersion) {
     effect->setColor(colourOf(1), kRed);
     effect->setPopup(channelOf(1), 2);
     render(*effect, input);
-    const auto blurs = effect->log().of(Service::AegpFastBlur);
+    const auto blurs = callLog(*effect).of(Service::AegpFastBlur);
     ASSERT_EQ(blurs.size(), 3u);  // channel 0, then the red areas above and below the green stripe
     for (const auto& call : blurs) EXPECT_EQ(call.mode, c.mode);
   }
@@ -699,7 +699,7 @@ TEST(Gradation, ScratchAndBlurFailuresAreReportedAndReleased) {
     effect->setColor(colourOf(0), kRed);
     effect->setColor(colourOf(1), kBlue);
     effect->setCheckbox(segmentationOf(0), true);
-    effect->faults().failOn(c.failing, c.use);
+    faultPlan(*effect).failOn(c.failing, c.use);
     Image out(input.width(), input.height(), input.depth());
     const PF_Err err = effect->smartRender(input, out);
     if (c.outOfMemory) {
@@ -773,7 +773,7 @@ void clearedAlphasMatchAStorePerPixel() {
       for (std::size_t i = 0; i < row.size() * sizeof(Pixel); ++i) bytes[i] = static_cast<unsigned char>(byte(rng));
       std::vector<Pixel> want = row;
       for (std::size_t i = start; i < start + n; ++i) want[i].alpha = 0;
-      qz::Gradation::clearAlpha(row.data() + start, n);
+      qz::gradation::clearAlpha(row.data() + start, n);
       ASSERT_EQ(std::memcmp(row.data(), want.data(), row.size() * sizeof(Pixel)), 0) << "n " << n << " from " << start;
     }
   }

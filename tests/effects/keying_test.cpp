@@ -196,7 +196,7 @@ TEST(Keying, DisabledSlotsKeyNothing) {
   for (int s = 0; s < 16; ++s) effect->setSlider(toleranceOf(s), 100);  // would key everything
   EXPECT_TRUE(render(*effect, input).samePixels(input));
   EXPECT_TRUE(render(*effect, input, true).samePixels(input));
-  EXPECT_EQ(effect->log().count(qz::host::Service::Copy), 2);
+  EXPECT_EQ(callLog(*effect).count(qz::host::Service::Copy), 2);
 }
 
 // A pixel of slot colour c whose one channel moves as far from c as it can

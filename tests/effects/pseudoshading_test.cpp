@@ -129,15 +129,15 @@ void checkRangesBelowThresholdTouchNothing() {
       auto effect = openEffect("PseudoShading");
       effect->setSlider(kShadeRange, shade);
       effect->setSlider(kHighRange, highlight);
-      effect->log().clear();
+      callLog(*effect).clear();
       EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
-      for (const auto& call : effect->log().of(Service::AcquireSuite))
+      for (const auto& call : callLog(*effect).of(Service::AcquireSuite))
         EXPECT_EQ(call.suite.rfind("AEGP", 0), std::string::npos) << call.suite;
       if (legacy) {
-        EXPECT_EQ(effect->log().count(Service::AcquireSuite), 0);
+        EXPECT_EQ(callLog(*effect).count(Service::AcquireSuite), 0);
       }
-      EXPECT_EQ(effect->log().count(Service::AegpNew), 0);
-      EXPECT_EQ(effect->log().count(Service::RegisterWithAEGP), 0);
+      EXPECT_EQ(callLog(*effect).count(Service::AegpNew), 0);
+      EXPECT_EQ(callLog(*effect).count(Service::RegisterWithAEGP), 0);
     });
   }
 }
@@ -157,7 +157,7 @@ void checkStrengthZeroIsIdentity() {
     effect->setSlider(kHighRange, 10);
     effect->setSlider(kHighStrength, 0);
     EXPECT_TRUE(render(*effect, input, legacy).samePixels(input));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 2);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), 2);
   });
 }
 
@@ -339,11 +339,11 @@ TEST(PseudoShading, ScratchImageThatCannotBeHadIsReportedAndReleased) {
     SCOPED_TRACE(qz::host::serviceName(failing));
     auto effect = openEffect("PseudoShading");
     effect->setSlider(kHighRange, 5);
-    effect->faults().failOn(failing, 1);
+    faultPlan(*effect).failOn(failing, 1);
     Image out(16, 8, PixelDepth::U8);
     EXPECT_EQ(effect->smartRender(input, out), PF_Err_OUT_OF_MEMORY);
     EXPECT_TRUE(noLeaks(*effect));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), 0);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), 0);
   }
 }
 
@@ -353,11 +353,11 @@ TEST(PseudoShading, BlurTheHostCouldNotMakeFailsTheRender) {
     SCOPED_TRACE(k);
     auto effect = openEffect("PseudoShading");
     effect->setSlider(kHighRange, 5);
-    effect->faults().failOn(Service::AegpFastBlur, k);
+    faultPlan(*effect).failOn(Service::AegpFastBlur, k);
     Image out(16, 8, PixelDepth::U8);
     EXPECT_NE(effect->smartRender(input, out), PF_Err_NONE);
     EXPECT_TRUE(noLeaks(*effect));
-    EXPECT_EQ(effect->log().count(Service::AegpFastBlur), k);
+    EXPECT_EQ(callLog(*effect).count(Service::AegpFastBlur), k);
   }
 }
 
@@ -414,13 +414,13 @@ TEST(PseudoShading, LineBandByRowsEqualsTheBandPaintedRectangleByRectangle) {
           std::bernoulli_distribution isLine(0.15);
           const Image input = makeImage<PF_Pixel16>(w, h, [&](int, int) { return isLine(rng) ? line : fill; });
           const qz::Extent extent{w, h};
-          const qz::LineMap lines(input.world(), extent, std::array<PF_Pixel16, 4>{line, line, line, line});
+          const qz::pseudoshading::LineMap lines(input.world(), extent, std::array<PF_Pixel16, 4>{line, line, line, line});
           std::vector<std::uint8_t> marks;
-          qz::LineRows rows(lines);
+          qz::pseudoshading::LineRows rows(lines);
           for (int y = 0; y < h; ++y) marks.insert(marks.end(), rows(y), rows(y) + w);
           Image got(w, h, PixelDepth::U16, 10);
           for (int y = 0; y < h; ++y) std::memset(got.rowData(y), 0x5A, got.rowBytes());
-          qz::buildLineMask<PF_Pixel16>(got.world(), lines, extent, grow, away);
+          qz::pseudoshading::buildLineMask<PF_Pixel16>(got.world(), lines, extent, grow, away);
           EXPECT_TRUE(got.samePixels(bandPaintedRectangleByRectangle<PF_Pixel16>(marks, w, h, grow, away)))
               << w << "x" << h << " grow " << grow << " away " << away;
         }
@@ -429,13 +429,13 @@ TEST(PseudoShading, LineBandByRowsEqualsTheBandPaintedRectangleByRectangle) {
 // The 8-bit pass looks its blends up: every alpha and channel value gives
 // what the blend itself gives, in every mode.
 TEST(PseudoShading, EightBitBlendTableHoldsTheBlendOfEveryValue) {
-  const qz::ShadeWeight<PF_Pixel8> weight(0.3, 1.7);
+  const qz::pseudoshading::ShadeWeight<PF_Pixel8> weight(0.3, 1.7);
   for (int mode = 1; mode <= 4; ++mode)
-    qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
-      const qz::SelfBlend8Table<M> table(weight);
+    qz::pseudoshading::withSelfBlendMode(mode, [&]<qz::pseudoshading::SelfBlendMode M>() {
+      const qz::pseudoshading::SelfBlend8Table<M> table(weight);
       for (int a = 0; a < 256; ++a)
         for (int u = 0; u < 256; ++u)
-          ASSERT_EQ(table(A_u_char(a), A_u_char(u)), (qz::selfBlend<M, PF_Pixel8>(A_u_char(u), weight(A_u_char(a)))))
+          ASSERT_EQ(table(A_u_char(a), A_u_char(u)), (qz::pseudoshading::selfBlend<M, PF_Pixel8>(A_u_char(u), weight(A_u_char(a)))))
               << "mode " << mode << " alpha " << a << " channel " << u;
     });
 }
@@ -443,9 +443,9 @@ TEST(PseudoShading, EightBitBlendTableHoldsTheBlendOfEveryValue) {
 // A pass as first written, pixel by pixel: every pixel the mask reaches that is
 // neither transparent nor of a line colour becomes the blend of the input (or
 // of the output so far) at the mask's weight, with the input's alpha.
-template <qz::SelfBlendMode M, class Pixel>
+template <qz::pseudoshading::SelfBlendMode M, class Pixel>
 void passPixelByPixel(const Image& in, Image& out, const Image& mask, const Pixel& line,
-                      const qz::ShadeWeight<Pixel>& weight, bool fromOutput) {
+                      const qz::pseudoshading::ShadeWeight<Pixel>& weight, bool fromOutput) {
   for (int y = 0; y < in.height(); ++y)
     for (int x = 0; x < in.width(); ++x) {
       const Pixel s = in.at<Pixel>(x, y);
@@ -454,8 +454,8 @@ void passPixelByPixel(const Image& in, Image& out, const Image& mask, const Pixe
       Pixel& o = out.at<Pixel>(x, y);
       const Pixel base = fromOutput ? o : s;
       const double w = weight(a);
-      o = {s.alpha, qz::selfBlend<M, Pixel>(base.red, w), qz::selfBlend<M, Pixel>(base.green, w),
-           qz::selfBlend<M, Pixel>(base.blue, w)};
+      o = {s.alpha, qz::pseudoshading::selfBlend<M, Pixel>(base.red, w), qz::pseudoshading::selfBlend<M, Pixel>(base.green, w),
+           qz::pseudoshading::selfBlend<M, Pixel>(base.blue, w)};
     }
 }
 
@@ -500,11 +500,11 @@ void passMatchesPixelByPixel() {
           for (int x = 0; x < w; ++x)
             if ((x + y) % 3 == 0) want.at<Pixel>(x, y).green = atDepth<Pixel>(PF_Pixel8{0, 0, 77, 0}).green;
         Image got = want;
-        const qz::ShadeWeight<Pixel> weight(0.2, 1.5);
-        const qz::LineMap lines(in.world(), qz::Extent{w, h}, std::array<Pixel, 4>{line, line, line, line});
-        qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
+        const qz::pseudoshading::ShadeWeight<Pixel> weight(0.2, 1.5);
+        const qz::pseudoshading::LineMap lines(in.world(), qz::Extent{w, h}, std::array<Pixel, 4>{line, line, line, line});
+        qz::pseudoshading::withSelfBlendMode(mode, [&]<qz::pseudoshading::SelfBlendMode M>() {
           passPixelByPixel<M>(in, want, mask, line, weight, fromOutput);
-          qz::PseudoShading::blendPass<M, Pixel>(in.world(), got.world(), mask.world(), lines, qz::Extent{w, h}, weight,
+          qz::pseudoshading::blendPass<M, Pixel>(in.world(), got.world(), mask.world(), lines, qz::Extent{w, h}, weight,
                                                  fromOutput);
         });
         ASSERT_TRUE(got.samePixels(want)) << qz::host::depthName(in.depth()) << " width " << w << " mode " << mode
@@ -531,7 +531,7 @@ bool sameRowBytes(const Image& a, const Image& b) {
 // mask), with transparent and line pixels, an output that already differs from
 // the input, the output being the input, and widths around a step.
 TEST(PseudoShading, EightBitPassInWideVectorsGivesThePlainBytes) {
-  if (qz::fastestBlendRow8() == qz::blendRow8) GTEST_SKIP() << "no wide vectors here";
+  if (qz::pseudoshading::fastestBlendRow8() == qz::pseudoshading::blendRow8) GTEST_SKIP() << "no wide vectors here";
   struct Case {
     int width, height, padding;
     bool inPlace;
@@ -552,7 +552,7 @@ TEST(PseudoShading, EightBitPassInWideVectorsGivesThePlainBytes) {
     return image;
   };
   auto anyByte = [&] { return A_u_char(byte(rng)); };
-  const qz::ShadeWeight<PF_Pixel8> weight(-0.4, 2.5);
+  const qz::pseudoshading::ShadeWeight<PF_Pixel8> weight(-0.4, 2.5);
   for (const Case& c : cases)
     for (int mode = 1; mode <= 4; ++mode)
       for (bool fromOutput : {false, true}) {
@@ -576,14 +576,14 @@ TEST(PseudoShading, EightBitPassInWideVectorsGivesThePlainBytes) {
           std::memset(before.rowData(y) + std::size_t(c.width) * 4, 0xA5, before.rowBytes() - std::size_t(c.width) * 4);
         }
         const qz::Extent extent{c.width, c.height};
-        const qz::LineMap lines(in.world(), extent, std::array<PF_Pixel8, 4>{line, line, line, line});
-        qz::withSelfBlendMode(mode, [&]<qz::SelfBlendMode M>() {
-          const auto table = std::make_unique<qz::SelfBlend8Table<M>>(weight);
+        const qz::pseudoshading::LineMap lines(in.world(), extent, std::array<PF_Pixel8, 4>{line, line, line, line});
+        qz::pseudoshading::withSelfBlendMode(mode, [&]<qz::pseudoshading::SelfBlendMode M>() {
+          const auto table = std::make_unique<qz::pseudoshading::SelfBlend8Table<M>>(weight);
           Image plain = before, wide = before;
-          qz::PseudoShading::blendPass8(c.inPlace ? plain.world() : in.world(), plain.world(), mask.world(), lines,
-                                        extent, table->entries(), fromOutput, qz::blendRow8);
-          qz::PseudoShading::blendPass8(c.inPlace ? wide.world() : in.world(), wide.world(), mask.world(), lines,
-                                        extent, table->entries(), fromOutput, qz::fastestBlendRow8());
+          qz::pseudoshading::blendPass8(c.inPlace ? plain.world() : in.world(), plain.world(), mask.world(), lines,
+                                        extent, table->entries(), fromOutput, qz::pseudoshading::blendRow8);
+          qz::pseudoshading::blendPass8(c.inPlace ? wide.world() : in.world(), wide.world(), mask.world(), lines,
+                                        extent, table->entries(), fromOutput, qz::pseudoshading::fastestBlendRow8());
           EXPECT_TRUE(sameRowBytes(wide, plain));
           if (c.width >= 8) {
             EXPECT_FALSE(sameRowBytes(plain, before)) << "a picture the pass leaves as it was";

@@ -107,7 +107,7 @@ TEST(Scroll, EmptyExtentsWriteNothing) {
       e->setCheckbox(3, loop);
       Image in(w, h, PixelDepth::U8), out(w, h, PixelDepth::U8);
       EXPECT_EQ(e->smartRender(in, out), PF_Err_NONE);
-      EXPECT_EQ(e->log().count(qz::host::Service::Sample), 0);
+      EXPECT_EQ(callLog(*e).count(qz::host::Service::Sample), 0);
       EXPECT_TRUE(qz::test::noLeaks(*e));
     }
 }
@@ -119,9 +119,9 @@ TEST(Scroll, SamplesThroughTheDepthsSuiteWholePixelsOnly) {
   Image out(3, 2, PixelDepth::F32);
   ASSERT_EQ(e->smartRender(in, out), PF_Err_NONE);
   int acquisitions = 0;
-  for (const auto& c : e->log().of(qz::host::Service::AcquireSuite)) acquisitions += c.suite == kPFSamplingFloatSuite;
+  for (const auto& c : callLog(*e).of(qz::host::Service::AcquireSuite)) acquisitions += c.suite == kPFSamplingFloatSuite;
   EXPECT_EQ(acquisitions, 1) << "looked up once per call";
-  const auto samples = e->log().of(qz::host::Service::Sample);
+  const auto samples = callLog(*e).of(qz::host::Service::Sample);
   ASSERT_EQ(samples.size(), 6u);
   for (const auto& s : samples) EXPECT_EQ((s.x | s.y) & 0xFFFF, 0);
   EXPECT_EQ(samples[0].x, 2 * 65536);

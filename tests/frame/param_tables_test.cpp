@@ -41,7 +41,7 @@ std::string shortName(std::string_view matchName) {
   return std::string(matchName.substr(0, matchName.rfind('_', matchName.size() - 2)));
 }
 
-std::string utf8(std::string_view sjisBytes) { return qz::host::sjisToUtf8(sjisBytes); }
+std::string utf8(std::string_view sjisBytes) { return qz::host::utf8FromSjis(sjisBytes); }
 
 std::vector<std::string> utf8Entries(const char* joined, bool sjis) {
   std::vector<std::string> out;

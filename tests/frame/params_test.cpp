@@ -74,17 +74,17 @@ TEST(Params, EveryKindIsDeclaredWithItsIndexAndSettings) {
 TEST(Params, SetupStopsAtTheFirstRefusedEntry) {
   EffectInstance e(qz::test::testPlugin("QZ_Probe"));
   e.outData().num_params = -7;
-  e.faults().failOn(Service::AddParam, 3);
+  faultPlan(e).failOn(Service::AddParam, 3);
   EXPECT_NE(e.paramsSetup(), PF_Err_NONE);
   EXPECT_EQ(e.paramCount(), 3);  // the layer and the two accepted entries
   EXPECT_EQ(e.outData().num_params, -7) << "num_params is not written after a refusal";
-  EXPECT_EQ(e.log().count(Service::AddParam), 3);
+  EXPECT_EQ(callLog(e).count(Service::AddParam), 3);
 }
 
 TEST(Params, NamesAreCopiedWithTheHostsStrcpy) {
   auto e = std::make_unique<EffectInstance>(qz::test::testPlugin("QZ_Probe"));
   ASSERT_EQ(e->paramsSetup(), PF_Err_NONE);
-  EXPECT_EQ(e->log().count(Service::Strcpy), 9);  // every entry but the group end
+  EXPECT_EQ(callLog(*e).count(Service::Strcpy), 9);  // every entry but the group end
 }
 
 // The mark of a size in pixels goes to the entry added last and to no other;

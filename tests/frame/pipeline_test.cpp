@@ -17,7 +17,8 @@ using qz::host::Service;
 std::unique_ptr<EffectInstance> probe() {
   auto e = std::make_unique<EffectInstance>(qz::test::testPlugin("QZ_Probe"));
   e->setUp();
-  e->log().clear();
+  callLog(*e).clear();
+  callLog(*e).setDetailed(true);
   return e;
 }
 
@@ -78,9 +79,9 @@ TEST(SmartRender, ChecksOutOnlyTheParametersTheRecordNeedsInOrder) {
   Image out = marked(PixelDepth::U8);
   ASSERT_EQ(e->smartRender(input(PixelDepth::U8), out), PF_Err_NONE);
   std::vector<int> indices;
-  for (const auto& c : e->log().of(Service::CheckoutParam)) indices.push_back(c.index);
+  for (const auto& c : callLog(*e).of(Service::CheckoutParam)) indices.push_back(c.index);
   EXPECT_EQ(indices, (std::vector<int>{1, 3, 4, 5, 6, 7, 10}));
-  EXPECT_EQ(e->log().count(Service::ColorFromDef), 2);
+  EXPECT_EQ(callLog(*e).count(Service::ColorFromDef), 2);
 }
 
 TEST(LegacyRender, ReadsTheArrayWithoutFloatColoursAndNeverRendersFloat) {
@@ -99,8 +100,8 @@ TEST(LegacyRender, ReadsTheArrayWithoutFloatColoursAndNeverRendersFloat) {
     EXPECT_EQ(p.c16, (PF_Pixel16{32768, 129, 16448, 32640}));
     EXPECT_EQ(p.cf, (PF_PixelFloat{0, 0, 0, 0}));
     EXPECT_EQ(p.sf[1], (PF_PixelFloat{0, 0, 0, 0}));
-    EXPECT_EQ(e->log().count(Service::CheckoutParam), 0);
-    EXPECT_EQ(e->log().count(Service::NewHandle), 0);
+    EXPECT_EQ(callLog(*e).count(Service::CheckoutParam), 0);
+    EXPECT_EQ(callLog(*e).count(Service::NewHandle), 0);
     EXPECT_TRUE(qz::test::noLeaks(*e));
   }
 }
@@ -158,7 +159,7 @@ TEST_P(PipelineFailure, FirstErrorWinsAndCleanUpRuns) {
   auto e = probe();
   e->outData().return_msg[0] = '\0';
   e->outData().out_flags = 0;
-  e->faults().failOn(f.service, f.use);
+  faultPlan(*e).failOn(f.service, f.use);
   Image out = marked(PixelDepth::U16);
   const PF_Err err = e->smartRender(input(PixelDepth::U16), out);
   if (f.expectNone) {
@@ -170,8 +171,8 @@ TEST_P(PipelineFailure, FirstErrorWinsAndCleanUpRuns) {
     EXPECT_EQ(err, f.exact);
   }
   EXPECT_EQ(!untouched(out), f.processed);
-  EXPECT_EQ(e->log().count(Service::CheckoutLayer) > 0, f.layerCheckedOut);
-  EXPECT_EQ(e->log().count(Service::CheckinLayerPixels) > 0, f.pixelsCheckedIn);
+  EXPECT_EQ(callLog(*e).count(Service::CheckoutLayer) > 0, f.layerCheckedOut);
+  EXPECT_EQ(callLog(*e).count(Service::CheckinLayerPixels) > 0, f.pixelsCheckedIn);
   if (f.message) {
     EXPECT_STREQ(e->outData().return_msg, f.message);
     EXPECT_TRUE(e->outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
@@ -203,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SmartRender, AFailedParameterCheckOutStillHandsTheRecordOverUnlocked) {
   auto e = probe();
-  e->faults().failOn(Service::CheckoutParam, 1);
+  faultPlan(*e).failOn(Service::CheckoutParam, 1);
   Image out = marked(PixelDepth::U8);
   EXPECT_NE(e->smartRender(input(PixelDepth::U8), out), PF_Err_NONE);
   EXPECT_NE(e->lastPreRender().pre_render_data, nullptr);
-  EXPECT_EQ(e->log().count(Service::CheckoutParam), 1) << "no check-out after the first error";
-  EXPECT_EQ(e->log().count(Service::UnlockHandle), 1);
+  EXPECT_EQ(callLog(*e).count(Service::CheckoutParam), 1) << "no check-out after the first error";
+  EXPECT_EQ(callLog(*e).count(Service::UnlockHandle), 1);
   EXPECT_TRUE(qz::test::noLeaks(*e));
 }
 
@@ -221,7 +222,7 @@ TEST(SmartRender, MissingWorldSuiteIs516WithAMessage) {
   EXPECT_STREQ(e->outData().return_msg, "Couldn't load suite.");
   EXPECT_TRUE(e->outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
   EXPECT_TRUE(untouched(out));
-  EXPECT_EQ(e->log().count(Service::CheckinLayerPixels), 1);
+  EXPECT_EQ(callLog(*e).count(Service::CheckinLayerPixels), 1);
   EXPECT_TRUE(qz::test::noLeaks(*e));
 }
 
@@ -231,12 +232,12 @@ TEST(SmartRender, FailedWorldSuiteReleaseIsReportedWhenNothingElseFailed) {
   Image out = marked(PixelDepth::U8);
   ASSERT_EQ(e->smartRender(input(PixelDepth::U8), out), PF_Err_NONE);
   int use = 0, worldRelease = 0;
-  for (const auto& c : e->log().of(Service::ReleaseSuite))
+  for (const auto& c : callLog(*e).of(Service::ReleaseSuite))
     if (++use && c.suite == kPFWorldSuite) worldRelease = use;
   ASSERT_GT(worldRelease, 0);
   e = probe();
   e->outData().return_msg[0] = '\0';
-  e->faults().failOn(Service::ReleaseSuite, worldRelease);
+  faultPlan(*e).failOn(Service::ReleaseSuite, worldRelease);
   out = marked(PixelDepth::U8);
   EXPECT_EQ(e->smartRender(input(PixelDepth::U8), out), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_STREQ(e->outData().return_msg, "Couldn't release suite.");
@@ -252,7 +253,7 @@ TEST(SmartRender, UnknownPixelFormatIs516WithoutMessageAndUntouchedOutput) {
   EXPECT_EQ(e->smartRender(input(PixelDepth::U8), out), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_STREQ(e->outData().return_msg, "");
   EXPECT_TRUE(untouched(out));
-  EXPECT_EQ(e->log().count(Service::CheckinLayerPixels), 1);
+  EXPECT_EQ(callLog(*e).count(Service::CheckinLayerPixels), 1);
   EXPECT_TRUE(qz::test::noLeaks(*e));
 }
 

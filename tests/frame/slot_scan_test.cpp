@@ -64,7 +64,7 @@ auto lastWithin(Pixel p, const Pixel& c, Limit limit, decltype(Pixel::red) Pixel
 template <class Distance>
 auto limitOf(double tolerance) {
   if constexpr (requires { Distance::limit(tolerance); }) return Distance::limit(tolerance);
-  else return qz::truncatedLimit(qz::keyThresholdBeforeTrunc(tolerance));
+  else return qz::truncatedLimit(qz::keying::keyThresholdBeforeTrunc(tolerance));
 }
 
 template <class Distance, class Pixel>
@@ -142,10 +142,10 @@ void checkRandomRows(unsigned seed) {
 
 template <class T>
 class SlotScan : public ::testing::Test {};
-using Cases = ::testing::Types<Case<qz::KeyDistance<PF_Pixel16>, PF_Pixel16>,
-                               Case<qz::KeyDistance<PF_PixelFloat>, PF_PixelFloat>,
-                               Case<qz::ChangeDistance<PF_Pixel16>, PF_Pixel16>,
-                               Case<qz::ChangeDistance<PF_PixelFloat>, PF_PixelFloat>>;
+using Cases = ::testing::Types<Case<qz::keying::KeyDistance<PF_Pixel16>, PF_Pixel16>,
+                               Case<qz::keying::KeyDistance<PF_PixelFloat>, PF_PixelFloat>,
+                               Case<qz::colorchange::ChangeDistance<PF_Pixel16>, PF_Pixel16>,
+                               Case<qz::colorchange::ChangeDistance<PF_PixelFloat>, PF_PixelFloat>>;
 TYPED_TEST_SUITE(SlotScan, Cases);
 
 TYPED_TEST(SlotScan, SameFirstSlotAsThePlainTestOnBothRoutes) {

@@ -3,7 +3,7 @@
 // on every render path and depth.
 #include <cstring>
 
-#include "host/boundary.h"
+#include "host/check/boundary.h"
 #include "host/context.h"
 #include "tests/support/test_support.h"
 
@@ -35,7 +35,7 @@ TEST(HostBoundary, EveryEffectStaysInsideWhatItMayReadAndWrite) {
       EXPECT_EQ(p.legacy ? effect->legacyRender(input, output) : effect->smartRender(input, output), PF_Err_NONE);
       EXPECT_TRUE(qz::test::noLeaks(*effect));
     }
-    EXPECT_EQ(effect->log().count(qz::host::Service::Unexpected), 0) << name;
+    EXPECT_EQ(callLog(*effect).count(qz::host::Service::Unexpected), 0) << name;
   }
 }
 
@@ -63,18 +63,23 @@ TEST(HostBoundary, GuardsAndPixelsOfARenderAreWatched) {
   Image output(5, 3, PixelDepth::U8);
   impl->inputWorld = input.world();
   impl->outputWorld = output.world();
-  impl->watch.watchGuarded("output world", impl->outputBlock);
-  impl->watchPixels("output pixels", output.world(), PixelDepth::U8, false);
-  output.at<PF_Pixel8>(4, 2) = {1, 2, 3, 4};  // a pixel: allowed
-  std::vector<std::string> faults;
-  impl->watch.check(faults);
-  EXPECT_TRUE(faults.empty());
+  ASSERT_TRUE(impl->checksRecords);
+  // Two entry calls: one writes a pixel (allowed), one past the pixels and the record.
+  auto handOverWorld = [&] {
+    handOver(*impl->watch, "output world", impl->outputBlock);
+    impl->watchPixels("output pixels", output.world(), PixelDepth::U8, false);
+  };
+  handOverWorld();
+  output.at<PF_Pixel8>(4, 2) = {1, 2, 3, 4};
+  impl->watch->returned();
+  handOverWorld();
   output.rowData(1)[5 * 4] = 0x77;   // the first padding byte of row 1
   impl->outputBlock.after[0] ^= 1;  // one byte past the world record
-  impl->watch.check(faults);
-  impl->watch.clear();
+  impl->watch->returned();
   impl->inputWorld = {};
   impl->outputWorld = {};
+  impl->end();
+  const std::vector<std::string>& faults = boundaryFaults(*effect);
   ASSERT_EQ(faults.size(), 2u);
   EXPECT_EQ(faults[0], "output world (guard after): byte 0 written by the plug-in");
   EXPECT_EQ(faults[1], "output pixels: byte " + std::to_string(output.rowBytes() + 20) + " written by the plug-in");
@@ -83,7 +88,7 @@ TEST(HostBoundary, GuardsAndPixelsOfARenderAreWatched) {
 TEST(HostBoundary, UnusedFieldsArePoisonedOnlyWhenChecking) {
   for (bool checks : {true, false}) {
     auto effect = qz::test::openEffect("Keying");
-    effect->setBoundaryChecks(checks);
+    checksOf(*effect).setBoundaryChecks(checks);
     qz::host::CallState call(*qz::host::hostState(*effect));
     auto* impl = &call;
     impl->fillInData();
@@ -123,8 +128,9 @@ TEST(HostBoundary, EntriesNoPluginShouldCallAreLoggedAndFail) {
   const auto* worlds = static_cast<const AEGP_WorldSuite2*>(suite);
   EXPECT_EQ(worlds->AEGP_GetType(nullptr, nullptr), PF_Err_INTERNAL_STRUCT_DAMAGED);
   impl->basic.value.ReleaseSuite(kAEGPWorldSuite, kAEGPWorldSuiteVersion2);
+  impl->end();
   std::vector<std::string> seen;
-  for (const auto& c : impl->log.of(qz::host::Service::Unexpected)) seen.push_back(c.what);
+  for (const auto& c : callLog(*effect).of(qz::host::Service::Unexpected)) seen.push_back(c.what);
   EXPECT_EQ(seen, (std::vector<std::string>{"unexpected call of fill", "unexpected call of atan",
                                             "unexpected call of app", "unexpected call of progress",
                                             "unexpected call of AEGP_GetType"}));

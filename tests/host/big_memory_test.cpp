@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/big_memory.h"
+#include "host/blur/big_memory.h"
 
 namespace {
 

@@ -126,7 +126,7 @@ std::vector<Rendered> atOnce(const std::vector<EffectInstance*>& instances, cons
 
 std::unique_ptr<EffectInstance> open(const std::string& name) {
   auto e = qz::test::openEffect(name);
-  e->log().setDetailed(false);
+  callLog(*e).setDetailed(false);
   return e;
 }
 
@@ -168,7 +168,7 @@ void rendersAtOnceMatchRendersAlone(const std::string& name, const std::function
     for (int j = 0; j < kJobs; ++j) jobs.push_back({picture(j, path.depth), settings(*serial, j)});
     std::vector<Image> want;
     for (const Job& j : jobs) want.push_back(alone(*serial, j, path.legacy));
-    EXPECT_EQ(serial->log().mostRendersAtOnce(), 1);
+    EXPECT_EQ(serial->mostRendersAtOnce(), 1);
     const Check check = checkFor(jobs);
     checkAll("one instance", atOnce({one.get()}, jobs, path.legacy), want, check);
     checkAll("two instances", atOnce({a.get(), b.get()}, jobs, path.legacy), want, check);
@@ -176,7 +176,7 @@ void rendersAtOnceMatchRendersAlone(const std::string& name, const std::function
       EXPECT_TRUE(qz::test::noLeaks(*e));
       // A build for hosts before multi-frame rendering is served as they serve it.
       if (!QZ_EFFECTS_THREADED_RENDERING) {
-        EXPECT_EQ(e->log().mostRendersAtOnce(), 1);
+        EXPECT_EQ(e->mostRendersAtOnce(), 1);
       }
     }
   }
@@ -309,7 +309,7 @@ struct Turns {
     b = std::make_unique<EffectInstance>(plugin);
     for (EffectInstance* e : {a.get(), b.get()}) {
       e->setUp();
-      e->log().clear();
+      callLog(*e).clear();
     }
   }
   std::vector<Job> jobs(int n) const {
@@ -326,8 +326,8 @@ TEST(RenderTurns, APluginWithoutTheThreadedFlagRendersOneFrameAtATime) {
   ASSERT_FALSE(t.plugin->rendersConcurrently());
   for (bool legacy : {false, true})
     for (const auto& r : atOnce({t.a.get(), t.b.get()}, t.jobs(3 * kThreads), legacy)) EXPECT_EQ(r.failure, "");
-  EXPECT_EQ(t.a->log().mostRendersAtOnce(), 1);
-  EXPECT_EQ(t.b->log().mostRendersAtOnce(), 1);
+  EXPECT_EQ(t.a->mostRendersAtOnce(), 1);
+  EXPECT_EQ(t.b->mostRendersAtOnce(), 1);
   EXPECT_EQ(t.plugin->mostRendersAtOnce(), 1);
   EXPECT_EQ(t.plugin->rendersInFlight(), 0);
 }
@@ -335,24 +335,25 @@ TEST(RenderTurns, APluginWithoutTheThreadedFlagRendersOneFrameAtATime) {
 // The probe with the flag waits in each render for another to join it: one
 // instance from two threads, then two instances, both paths.
 TEST(RenderTurns, APluginWithTheThreadedFlagRendersFramesAtOnce) {
-  Turns t("QZ_ProbeThreaded");
-  ASSERT_TRUE(t.plugin->rendersConcurrently());
   for (bool legacy : {false, true}) {
     SCOPED_TRACE(legacy ? "legacy" : "smart");
-    t.a->log().clear();
-    t.b->log().clear();
-    for (const auto& r : atOnce({t.a.get()}, t.jobs(2), legacy, 2)) EXPECT_EQ(r.failure, "");
-    EXPECT_EQ(t.a->log().mostRendersAtOnce(), 2);
-    t.a->log().clear();
-    for (const auto& r : atOnce({t.a.get(), t.b.get()}, t.jobs(2), legacy, 2)) EXPECT_EQ(r.failure, "");
-    EXPECT_EQ(t.a->log().mostRendersAtOnce(), 2);
-    EXPECT_EQ(t.b->log().mostRendersAtOnce(), 2);
-    EXPECT_EQ(t.a->log().count(qz::host::Service::CheckoutOutput) + t.b->log().count(qz::host::Service::CheckoutOutput),
+    // Fresh instances for each count: an instance's most at once is over all
+    // its renders.
+    Turns one("QZ_ProbeThreaded");
+    ASSERT_TRUE(one.plugin->rendersConcurrently());
+    for (const auto& r : atOnce({one.a.get()}, one.jobs(2), legacy, 2)) EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(one.a->mostRendersAtOnce(), 2);
+    Turns two("QZ_ProbeThreaded");
+    for (const auto& r : atOnce({two.a.get(), two.b.get()}, two.jobs(2), legacy, 2)) EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(two.a->mostRendersAtOnce(), 2);
+    EXPECT_EQ(two.b->mostRendersAtOnce(), 2);
+    EXPECT_EQ(callLog(*two.a).count(qz::host::Service::CheckoutOutput) +
+                  callLog(*two.b).count(qz::host::Service::CheckoutOutput),
               legacy ? 0 : 2)
         << "each render's calls merged into its own instance's log";
+    EXPECT_GE(two.plugin->mostRendersAtOnce(), 2);
+    EXPECT_EQ(two.plugin->rendersInFlight(), 0);
   }
-  EXPECT_GE(t.plugin->mostRendersAtOnce(), 2);
-  EXPECT_EQ(t.plugin->rendersInFlight(), 0);
 }
 
 }  // namespace

@@ -11,9 +11,10 @@
 #include <sched.h>
 #endif
 
-#include "host/blur_kernels.h"
-#include "host/fast_blur.h"
-#include "host/helper_threads.h"
+#include "host/blur/fast_blur.h"
+#include "host/blur/helper_threads.h"
+#include "host/blur/kernels.h"
+#include "host/testing.h"
 #include "tests/support/test_support.h"
 
 namespace qz::host {
@@ -147,7 +148,7 @@ void checkAgainstDefinition() {
   for (const Case& c : kCases) {
     const Image before = mixedPicture<Pixel>(c.w, c.h, seed++);
     Image after = before;
-    fastBlur(after, c.radius, c.quality, 1);
+    fastBlur(after.pixels(), c.radius, c.quality, 1);
     EXPECT_TRUE(matchesReference<Pixel>(before, after, c.radius, c.quality))
         << c.w << "x" << c.h << " radius " << c.radius << (c.quality == PF_Quality_HI ? " high" : " low");
   }
@@ -162,7 +163,7 @@ TEST(FastBlur, RadiusZeroOrLessOrNotANumberChangesNothing) {
   for (double r : {0.0, -2.0, std::numeric_limits<double>::quiet_NaN()})
     for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
       Image after = before;
-      fastBlur(after, r, q, 0);
+      fastBlur(after.pixels(), r, q, 0);
       EXPECT_TRUE(after.samePixels(before)) << "radius " << r;
     }
 }
@@ -175,7 +176,7 @@ void staysUniformInside(Pixel colour) {
   for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI})
     for (double r : {2.0, 3.7}) {
       Image after = before;
-      fastBlur(after, r, q, 0);
+      fastBlur(after.pixels(), r, q, 0);
       const int reach = q == PF_Quality_HI ? 3 * int(r / std::sqrt(3.0) + 1) : int(r + 1);
       for (int y = reach; y < 36 - reach; ++y)
         for (int x = reach; x < 40 - reach; ++x) ASSERT_EQ(after.at<Pixel>(x, y), colour) << x << "," << y;
@@ -200,8 +201,8 @@ TEST(FastBlur, AlphaNeverExceedsItsMaximum) {
   for (double r : {0.4, 1.0, 2.6, 7.3, 50.0})
     for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
       Image a = opaque16, b = opaqueFloat;
-      fastBlur(a, r, q, 0);
-      fastBlur(b, r, q, 0);
+      fastBlur(a.pixels(), r, q, 0);
+      fastBlur(b.pixels(), r, q, 0);
       for (int y = 0; y < 19; ++y)
         for (int x = 0; x < 23; ++x) {
           ASSERT_LE(a.at<PF_Pixel16>(x, y).alpha, 32768) << "radius " << r;
@@ -219,7 +220,7 @@ TEST(FastBlur, TransparentPixelsNeverTintTheirNeighbours) {
   });
   for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
     Image after = before;
-    fastBlur(after, 2.5, q, 0);
+    fastBlur(after.pixels(), 2.5, q, 0);
     for (int y = 0; y < 9; ++y)
       for (int x = 0; x < 9; ++x) {
         const PF_Pixel8 p = after.at<PF_Pixel8>(x, y);
@@ -239,16 +240,16 @@ void sameBytesHoweverComputed() {
   for (double r : {1.0, 2.5, 17.0, 200.0})
     for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
       Image one = before;
-      fastBlur(one, r, q, 1);
+      fastBlur(one.pixels(), r, q, 1);
       for (int bands : {2, 3, 8}) {
         Image split = before;
-        fastBlur(split, r, q, bands);
+        fastBlur(split.pixels(), r, q, bands);
         EXPECT_TRUE(split.samePixels(one)) << bands << " bands, radius " << r;
       }
-      blur::useBaselineKernels(true);
+      host::testing::useBaselineKernels(true);
       Image baseline = before;
-      fastBlur(baseline, r, q, 3);
-      blur::useBaselineKernels(false);
+      fastBlur(baseline.pixels(), r, q, 3);
+      host::testing::useBaselineKernels(false);
       EXPECT_TRUE(baseline.samePixels(one)) << "baseline loops, radius " << r;
     }
 }
@@ -307,12 +308,12 @@ void onlyWithinReachOfVisiblePixels() {
       for (double r : {0.7, 2.0, 7.5, 12.0, 40.0})
         for (PF_Quality q : {PF_Quality_LO, PF_Quality_HI}) {
           Image whole = before;
-          blurEveryPixel(true);
-          fastBlur(whole, r, q, 1);
-          blurEveryPixel(false);
+          host::testing::blurEveryPixel(true);
+          fastBlur(whole.pixels(), r, q, 1);
+          host::testing::blurEveryPixel(false);
           for (int bands : {1, 3}) {
             Image part = before;
-            fastBlur(part, r, q, bands);
+            fastBlur(part.pixels(), r, q, bands);
             EXPECT_TRUE(part.samePixels(whole)) << z.w << "x" << z.h << ", " << layout.size() << " patches, radius "
                                                 << r << (q == PF_Quality_HI ? " high" : " low") << ", " << bands
                                                 << " bands";
@@ -356,15 +357,15 @@ TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
         before.at<PF_Pixel8>(z.w - 1, 35).alpha = 1;
       }
       Image general = before;
-      useGeneralBlurOnly(true);
-      fastBlur(general, r, PF_Quality_LO, 1);
-      useGeneralBlurOnly(false);
+      host::testing::useGeneralBlurOnly(true);
+      fastBlur(general.pixels(), r, PF_Quality_LO, 1);
+      host::testing::useGeneralBlurOnly(false);
       for (int bands : {1, 3})
         for (bool baseline : {false, true}) {
-          blur::useBaselineKernels(baseline);
+          host::testing::useBaselineKernels(baseline);
           Image whole = before;
-          fastBlur(whole, r, PF_Quality_LO, bands);
-          blur::useBaselineKernels(false);
+          fastBlur(whole.pixels(), r, PF_Quality_LO, bands);
+          host::testing::useBaselineKernels(false);
           EXPECT_TRUE(whole.samePixels(general)) << z.w << "x" << z.h << " radius " << r << ", " << bands << " bands"
                                                  << (baseline ? ", baseline loops" : "");
         }
@@ -375,9 +376,9 @@ TEST(FastBlur, WholeNumbersGiveTheBytesOfTheGeneralLoops) {
 // and windows whose sums stay below 2^31 (at most 33025 pixels: 181 x 181 is
 // the widest square). The same on every system.
 TEST(FastBlur, WholeNumbersServeEveryBoxTheirSumsHold) {
-  const Image frame(1920, 1080, PixelDepth::U8), deep(1920, 1080, PixelDepth::U16), line(40000, 1, PixelDepth::U8);
+  Image frame(1920, 1080, PixelDepth::U8), deep(1920, 1080, PixelDepth::U16), line(40000, 1, PixelDepth::U8);
   struct Case {
-    const Image* image;
+    Image* image;
     double radius;
     PF_Quality quality;
     bool whole;
@@ -388,11 +389,11 @@ TEST(FastBlur, WholeNumbersServeEveryBoxTheirSumsHold) {
       {&line, 16000, PF_Quality_LO, true},  // a window of 32001 pixels, one row
   };
   for (const Case& c : cases)
-    EXPECT_EQ(blurSumsWholeNumbers(*c.image, c.radius, c.quality), c.whole)
+    EXPECT_EQ(blurSumsWholeNumbers(c.image->pixels(), c.radius, c.quality), c.whole)
         << c.image->width() << "x" << c.image->height() << " radius " << c.radius << " quality " << c.quality;
-  useGeneralBlurOnly(true);
-  EXPECT_FALSE(blurSumsWholeNumbers(frame, 30, PF_Quality_LO));
-  useGeneralBlurOnly(false);
+  host::testing::useGeneralBlurOnly(true);
+  EXPECT_FALSE(blurSumsWholeNumbers(frame.pixels(), 30, PF_Quality_LO));
+  host::testing::useGeneralBlurOnly(false);
 }
 
 // The helpers are started once and then serve every later run; each task of a
@@ -448,7 +449,7 @@ TEST(HelperThreads, ProcessorsAreThoseTheAffinityMaskAllows) {
     CPU_SET(sched_getcpu(), &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     counted = usableProcessors();
-    bands = defaultBlurBands(Image(1920, 1080, PixelDepth::U8));
+    bands = defaultBlurBands(Image(1920, 1080, PixelDepth::U8).pixels());
   });
   held.join();
   EXPECT_EQ(counted, 1);

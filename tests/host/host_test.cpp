@@ -86,7 +86,7 @@ TEST(ScratchWorlds, DirtyPooledMemoryChangesNoResult) {
       auto effect = qz::test::openEffect(name);
       poisoned(depth, 0);
       const Image clean = qz::test::render(*effect, input);
-      ASSERT_GT(effect->log().count(qz::host::Service::AegpNew), 0);
+      ASSERT_GT(callLog(*effect).count(qz::host::Service::AegpNew), 0);
       for (int byte : {0xFF, 0x7F}) {
         poisoned(depth, byte);
         EXPECT_TRUE(qz::test::render(*effect, input).samePixels(clean)) << "left-over byte " << byte;
@@ -196,7 +196,7 @@ TEST_F(HostServices, LeaksAreReportedAndClearedByRelease) {
 
 TEST_F(HostServices, FaultPlanFailsExactlyTheKthUse) {
   const auto& worlds = suite<AEGP_WorldSuite2>(kAEGPWorldSuite, 2);
-  effect->faults().failOn(Service::AegpNew, 2);
+  faultPlan(*effect).failOn(Service::AegpNew, 2);
   AEGP_WorldH a = nullptr, b = nullptr, c = nullptr;
   EXPECT_EQ(worlds.AEGP_New(1, AEGP_WorldType_8, 1, 1, &a), PF_Err_NONE);
   EXPECT_NE(worlds.AEGP_New(1, AEGP_WorldType_8, 1, 1, &b), PF_Err_NONE);
@@ -205,7 +205,8 @@ TEST_F(HostServices, FaultPlanFailsExactlyTheKthUse) {
   worlds.AEGP_Dispose(a);
   worlds.AEGP_Dispose(c);
   impl->basic.value.ReleaseSuite(kAEGPWorldSuite, 2);
-  EXPECT_EQ(impl->log.count(Service::AegpNew), 3);
+  impl->end();
+  EXPECT_EQ(callLog(*effect).count(Service::AegpNew), 3);
 }
 
 TEST_F(HostServices, UnknownSuitesAndVersionsAreRefused) {
@@ -274,16 +275,16 @@ TEST(HostServiceTimes, KeptOnlyWhenAskedAndOnlyForServicesThatRan) {
   effect->setSlider(1, 8);
   const Image input = qz::test::patternImage(64, 48, PixelDepth::U8);
   qz::test::render(*effect, input);
-  EXPECT_EQ(effect->log().hostTime().count(), 0) << "nothing timed unless asked";
-  effect->log().setTimed(true);
+  EXPECT_EQ(callLog(*effect).hostTime().count(), 0) << "nothing timed unless asked";
+  callLog(*effect).setTimed(true);
   qz::test::render(*effect, input);
-  EXPECT_GT(effect->log().time(Service::AegpFastBlur).count(), 0);
-  EXPECT_EQ(effect->log().time(Service::Sample).count(), 0) << "Blur samples nothing";
-  EXPECT_EQ(effect->log().hostTime(), effect->log().time(Service::AegpFastBlur) + effect->log().time(Service::Copy) +
-                                          effect->log().time(Service::AegpNew) +
-                                          effect->log().time(Service::AegpDispose) +
-                                          effect->log().time(Service::NewHandle) +
-                                          effect->log().time(Service::DisposeHandle));
+  EXPECT_GT(callLog(*effect).time(Service::AegpFastBlur).count(), 0);
+  EXPECT_EQ(callLog(*effect).time(Service::Sample).count(), 0) << "Blur samples nothing";
+  EXPECT_EQ(callLog(*effect).hostTime(), callLog(*effect).time(Service::AegpFastBlur) + callLog(*effect).time(Service::Copy) +
+                                          callLog(*effect).time(Service::AegpNew) +
+                                          callLog(*effect).time(Service::AegpDispose) +
+                                          callLog(*effect).time(Service::NewHandle) +
+                                          callLog(*effect).time(Service::DisposeHandle));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -132,12 +133,12 @@ TEST(FaultSweep, EveryUseOfEveryServiceFailsCleanly) {
 
       for (int si = 0; si < static_cast<int>(Service::Count); ++si) {
         const auto s = static_cast<Service>(si);
-        const int uses = std::min(clean->log().count(s), kMaxUses);
+        const int uses = static_cast<int>(std::min<std::int64_t>(callLog(*clean).count(s), kMaxUses));
         for (int k = 1; k <= uses; ++k) {
           SCOPED_TRACE(where + ", " + qz::host::serviceName(s) + " use " + std::to_string(k));
           ++runs;
           auto e = qz::test::openEffect(name);
-          e->faults().failOn(s, k);
+          faultPlan(*e).failOn(s, k);
           Image out = markedOutput(p.depth);
           const PF_Err err = render(*e, p, in, out);
           switch (outcomeOf(s)) {
@@ -146,7 +147,7 @@ TEST(FaultSweep, EveryUseOfEveryServiceFailsCleanly) {
             case Outcome::Any: break;
           }
           EXPECT_TRUE(qz::test::noLeaks(*e));
-          EXPECT_EQ(e->log().count(Service::CheckinLayerPixels), e->log().count(Service::CheckoutLayerPixels))
+          EXPECT_EQ(callLog(*e).count(Service::CheckinLayerPixels), callLog(*e).count(Service::CheckoutLayerPixels))
               << "every pixel check-out is checked in";
           const int marked = markedPixels(out);
           EXPECT_TRUE(marked == 0 || marked == kWidth * kHeight)
@@ -165,16 +166,16 @@ TEST(FaultSweep, AFailedParameterAdditionFailsSetUp) {
     auto plugin = qz::test::plugin(name);
     qz::host::EffectInstance probe(plugin);
     probe.setUp();
-    const int adds = probe.log().count(Service::AddParam);
+    const int adds = static_cast<int>(callLog(probe).count(Service::AddParam));
     ASSERT_GT(adds, 0) << name;
     for (int k = 1; k <= adds; ++k) {
       SCOPED_TRACE(name + ", add_param use " + std::to_string(k));
       ++runs;
       qz::host::EffectInstance e(plugin);
       ASSERT_EQ(e.globalSetup(), PF_Err_NONE);
-      e.faults().failOn(Service::AddParam, k);
+      faultPlan(e).failOn(Service::AddParam, k);
       EXPECT_NE(e.paramsSetup(), PF_Err_NONE);
-      EXPECT_EQ(e.log().count(Service::AddParam), k) << "no parameter is added after the first failure";
+      EXPECT_EQ(callLog(e).count(Service::AddParam), k) << "no parameter is added after the first failure";
       EXPECT_TRUE(qz::test::noLeaks(e));
     }
   }

@@ -1,7 +1,9 @@
-// Linked into every test program: each host instance a test makes guards and
-// poisons what it hands over and checks what the plug-in wrote.
-#include "host/host.h"
+// Linked into every test program: each host instance made in it, by a test or
+// by the code a test drives, has checks attached (host/check/checks.h) that
+// count its calls, can make them fail, guard and poison what it hands over and
+// note what the plug-in wrote where it may not.
+#include "host/testing.h"
 
 namespace {
-const bool gChecksOn = (qz::host::setBoundaryChecksByDefault(true), true);
+const bool gChecksOn = (qz::host::testing::checkEveryNewInstance(true), true);
 }  // namespace

@@ -26,11 +26,12 @@ std::shared_ptr<host::Plugin> testPlugin(const std::string& name) {
 std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) {
   auto effect = std::make_unique<host::EffectInstance>(plugin(name));
   effect->setUp();
-  effect->log().clear();
+  callLog(*effect).clear();
+  callLog(*effect).setDetailed(true);
   return effect;
 }
 
-std::string fromSjis(const std::string& bytes) { return host::sjisToUtf8(bytes); }
+std::string fromSjis(const std::string& bytes) { return host::utf8FromSjis(bytes); }
 
 host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned seed) {
   std::mt19937 rng(seed);
@@ -57,12 +58,12 @@ host::Image patternImage(int width, int height, host::PixelDepth depth, unsigned
 
 ::testing::AssertionResult noLeaks(const host::EffectInstance& effect) {
   const auto leaks = effect.leaks();
-  const auto& faults = effect.boundaryFaults();
+  const auto& faults = boundaryFaults(effect);
   // Counted even when the log keeps no records; the records, where kept, name them.
-  if (!leaks.any() && faults.empty() && effect.log().count(host::Service::Unexpected) == 0)
+  if (!leaks.any() && faults.empty() && callLog(effect).count(host::Service::Unexpected) == 0)
     return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << leaks.describe();
-  for (const auto& c : effect.log().of(host::Service::Unexpected)) failure << "; " << c.what;
+  for (const auto& c : callLog(effect).of(host::Service::Unexpected)) failure << "; " << c.what;
   for (const auto& f : faults) failure << "; " << f;
   return failure;
 }

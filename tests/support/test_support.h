@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "frame/colour.h"
+#include "host/check/checks.h"
 #include "host/host.h"
 
 namespace qz::test {
@@ -19,7 +20,8 @@ inline constexpr const char* kEffects[] = {"Smoothing", "Diffusion", "Gradation"
 
 // The built plug-in QZ_<name> (cached: each is loaded once per test program).
 std::shared_ptr<host::Plugin> plugin(const std::string& name);
-// A fresh instance of it, set up (global and parameter setup done).
+// A fresh instance of it, set up (global and parameter setup done), its log
+// empty and keeping a record of every call.
 std::unique_ptr<host::EffectInstance> openEffect(const std::string& name);
 // A test-only plug-in from the tests' own plug-in folder.
 std::shared_ptr<host::Plugin> testPlugin(const std::string& name);

@@ -4,7 +4,7 @@
 // two give the same bits; a test checks that.
 //
 // A pass down the columns gives, for one row, either a window of block prefix
-// rows (see blur_box.h) or, for the first pass over 8- and 16-bit pixels, a
+// rows (see box.h) or, for the first pass over 8- and 16-bit pixels, a
 // running sum over the pixel rows themselves: their premultiplied values are
 // whole numbers, so that sum is exact. Each kernel adds what it computes
 // straight into the prefix sums of the next pass, so no row of plain values is
@@ -43,7 +43,7 @@ struct Down {
   double f;
 };
 
-// The box along the rows (Box of blur_box.h, in plain numbers).
+// The box along the rows (Box of box.h, in plain numbers).
 struct AlongBox {
   long n;
   double f;
@@ -95,10 +95,9 @@ struct Kernels {
   WholeKernels8 whole8;
 };
 
-// The fastest build this processor runs.
+// The fastest build this processor runs (or the baseline one where a test
+// asks for it: host/testing.h).
 const Kernels& kernels();
-// For tests: the baseline build whatever the processor, or back to the fastest.
-void useBaselineKernels(bool baseline);
 // Whether the faster build exists on this processor.
 bool haveWideKernels();
 

@@ -1,4 +1,4 @@
-#include "host/blur_memory.h"
+#include "host/blur/memory.h"
 
 #include <list>
 #include <map>
@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "host/big_memory.h"
+#include "host/blur/big_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QZ_POOL_POISONS 1

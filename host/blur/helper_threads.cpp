@@ -1,4 +1,4 @@
-#include "host/helper_threads.h"
+#include "host/blur/helper_threads.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,10 @@
-// The host's fast blur (AEGP_FastBlur): a separable box blur of a world in place.
+// The host's fast blur (AEGP_FastBlur): a separable box blur of a world's
+// pixels in place.
 #pragma once
 
 #include "frame/host_api.h"
-#include "host/helper_threads.h"
-#include "host/image.h"
+#include "host/blur/helper_threads.h"
+#include "host/blur/pixels.h"
 
 namespace qz::host {
 
@@ -20,29 +21,22 @@ namespace qz::host {
 // number of bands.
 // Throws std::bad_alloc when its working memory cannot be had; the image is then
 // unchanged.
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, int alongside = 1);
+void fastBlur(const blur::Pixels& image, double radius, PF_Quality quality, int bands, int alongside = 1);
 // The same, with the bands beyond the first on `helpers` (the call above
 // borrows a set for the blur's length from sets kept by the process: one per
 // blur under way).
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside = 1);
+void fastBlur(const blur::Pixels& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers,
+              int alongside = 1);
 // As many helpers as a blur can use.
 int maxBlurHelpers();
-
-// For tests: every blur the general way, even where whole numbers would do
-// (a box of a whole radius over 8-bit pixels), or back to the fastest way.
-void useGeneralBlurOnly(bool general);
-
-// For tests: every blur over the whole image, even where no visible pixel is
-// within its reach, or back to blurring only the part it can change.
-void blurEveryPixel(bool every);
 
 // Whether fastBlur(image, radius, quality, ...) takes its fastest loops, which
 // sum whole numbers, over an image whose every part is within the blur's
 // reach of a visible pixel.
-bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality);
+bool blurSumsWholeNumbers(const blur::Pixels& image, double radius, PF_Quality quality);
 
 // The number of bands fastBlur(image, ...) uses when left to choose, for an
 // image whose every part is within the blur's reach of a visible pixel.
-int defaultBlurBands(const Image& image);
+int defaultBlurBands(const blur::Pixels& image);
 
 }  // namespace qz::host

@@ -7,7 +7,7 @@
 // the row leaving the sum was kept 2n + 1 rows earlier, and at a small size it
 // is still in the cache. Every other pass
 // (and the first one over float pixels) keeps the last 2n + 4 rows of its block
-// prefix sums (blur_box.h) in a ring. A row of a pass is made the moment the
+// prefix sums (box.h) in a ring. A row of a pass is made the moment the
 // next pass needs it, so no image-sized buffer is ever held. Outside the image
 // every pass sees zero.
 #pragma once
@@ -19,9 +19,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/blur_box.h"
-#include "host/blur_kernels.h"
-#include "host/blur_memory.h"
+#include "host/blur/box.h"
+#include "host/blur/kernels.h"
+#include "host/blur/memory.h"
 
 namespace qz::host::blur {
 

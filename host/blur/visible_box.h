@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "frame/host_api.h"
-#include "host/image.h"
+#include "host/blur/pixels.h"
 
 namespace qz::host {
 
@@ -88,9 +88,9 @@ long endBefore(const Pixel* row, long from, long to) {
 // an opaque image costs a few pixels, a sparse one a read of its transparent
 // part. On the way it notes how many rows at either end are all zero bits.
 template <class Pixel>
-VisibleBox visibleBox(const Image& image) {
-  const long w = image.width(), h = image.height();
-  auto row = [&](long y) { return reinterpret_cast<const Pixel*>(image.rowData(static_cast<int>(y))); };
+VisibleBox visibleBox(const blur::Pixels& image) {
+  const long w = image.width, h = image.height;
+  auto row = [&](long y) { return reinterpret_cast<const Pixel*>(image.rowData(y)); };
   VisibleBox b;
   long top = 0;
   for (bool zero = true; top < h; ++top) {

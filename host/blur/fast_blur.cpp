@@ -9,9 +9,9 @@
 // Only the part of the image the blur can change is blurred: the visible
 // pixels grown by the kernel's reach (narrowed, clearOutside). Its rows are
 // cut into bands, one per thread. A band reads the rows around it from a copy
-// taken before any band writes, and the sums (blur_box.h, blur_passes.h) make
+// taken before any band writes, and the sums (box.h, passes.h) make
 // each output the same whatever band computes it.
-#include "host/fast_blur.h"
+#include "host/blur/fast_blur.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,14 +24,16 @@
 #include <vector>
 
 #include "frame/processors.h"
-#include "host/blur_passes.h"
-#include "host/helper_threads.h"
-#include "host/visible_box.h"
+#include "host/blur/passes.h"
+#include "host/blur/helper_threads.h"
+#include "host/blur/visible_box.h"
+#include "host/testing.h"
 
 namespace qz::host {
 namespace {
 
 using blur::Box;
+using blur::Pixels;
 
 constexpr int kMaxBands = 16;
 
@@ -42,18 +44,15 @@ struct Plan {
   Box across, down;
   double norm = 1;  // total weight of the kernel over both axes
 
-  unsigned char* row(Image& image, long y) const {
-    return image.rowData(static_cast<int>(y + y0)) + static_cast<std::size_t>(x0) * pixelSize(image.depth());
-  }
-  const unsigned char* row(const Image& image, long y) const {
-    return image.rowData(static_cast<int>(y + y0)) + static_cast<std::size_t>(x0) * pixelSize(image.depth());
+  unsigned char* row(const Pixels& image, long y) const {
+    return image.rowData(y + y0) + static_cast<std::size_t>(x0) * image.pixelBytes();
   }
 };
 
-Plan makePlan(const Image& image, double radius, PF_Quality quality) {
+Plan makePlan(const Pixels& image, double radius, PF_Quality quality) {
   Plan p;
-  p.width = image.width();
-  p.height = image.height();
+  p.width = image.width;
+  p.height = image.height;
   p.passes = quality == PF_Quality_HI ? 3 : 1;
   const double rho = p.passes == 3 ? radius / std::sqrt(3.0) : radius;
   p.across = Box::of(rho, p.width);
@@ -74,7 +73,7 @@ void clear(Pixel* p, long count) {
 
 // The part of the image the blur can change: the visible pixels grown by the
 // kernel's reach, starting at a multiple of the block so that every sum is
-// made of the additions it has over the whole image (blur_box.h). Outside lie
+// made of the additions it has over the whole image (box.h). Outside lie
 // zeros only, and their blur is transparent zero. The part keeps the image's
 // boxes: it is never shorter than the reach, which is longer than the radius,
 // unless it is the whole line. Empty when no pixel is visible.
@@ -98,10 +97,10 @@ Plan narrowed(const Plan& whole, const VisibleBox& v) {
 // Everything of the whole image outside the part becomes transparent zero,
 // as its blur would be; the rows `seen` to be zero already are left alone.
 template <class Pixel>
-void clearOutside(Image& image, const Plan& whole, const Plan& part, const VisibleBox& seen) noexcept {
+void clearOutside(const Pixels& image, const Plan& whole, const Plan& part, const VisibleBox& seen) noexcept {
   const long x1 = part.x0 + part.width, y1 = part.y0 + part.height;
   for (long y = 0; y < whole.height; ++y) {
-    auto* r = reinterpret_cast<Pixel*>(image.rowData(static_cast<int>(y)));
+    auto* r = reinterpret_cast<Pixel*>(image.rowData(y));
     if (y < part.y0 || y >= y1) {
       if (y >= seen.zeroTop && y < whole.height - seen.zeroBottom) clear(r, whole.width);
     } else {
@@ -116,14 +115,14 @@ void clearOutside(Image& image, const Plan& whole, const Plan& part, const Visib
 class BandInput {
  public:
   // Own rows [y0, y1); rows [from, to] are read, from <= y0 and to >= y1 - 1.
-  BandInput(const Image& image, const Plan& plan, long y0, long y1, long from, long to)
+  BandInput(const Pixels& image, const Plan& plan, long y0, long y1, long from, long to)
       : image_(image),
         plan_(plan),
         y0_(y0),
         y1_(y1),
         from_(from),
         to_(to),
-        rowBytes_(plan.width * pixelSize(image.depth())),
+        rowBytes_(plan.width * image.pixelBytes()),
         copy_(static_cast<std::size_t>((y0 - from) + (to + 1 - y1)) * rowBytes_) {}
   void take() noexcept {
     unsigned char* out = copy_.as<unsigned char>();
@@ -140,7 +139,7 @@ class BandInput {
   }
 
  private:
-  const Image& image_;
+  const Pixels& image_;
   const Plan& plan_;
   long y0_, y1_, from_, to_;
   std::size_t rowBytes_;
@@ -152,7 +151,7 @@ class BandInput {
 template <class Pixel>
 class Band {
  public:
-  Band(Image& image, const Plan& plan, long y0, long y1)
+  Band(const Pixels& image, const Plan& plan, long y0, long y1)
       : image_(image),
         plan_(plan),
         y0_(y0),
@@ -189,7 +188,7 @@ class Band {
     const Pixel* operator()(long y) const { return reinterpret_cast<const Pixel*>(input->row(y)); }
   };
 
-  Image& image_;
+  const Pixels& image_;
   const Plan& plan_;
   long y0_, y1_;
   blur::AlongBox along_;
@@ -211,7 +210,7 @@ class Band {
 // Scratch images of areas around drawn shapes are mostly such rows.
 class WholeBand8 {
  public:
-  WholeBand8(Image& image, const Plan& plan, long y0, long y1)
+  WholeBand8(const Pixels& image, const Plan& plan, long y0, long y1)
       : image_(image),
         plan_(plan),
         y0_(y0),
@@ -278,7 +277,7 @@ class WholeBand8 {
     --visible_;
     return y < y0_ ? reinterpret_cast<const PF_Pixel8*>(input_.row(y)) : written(y);
   }
-  Image& image_;
+  const Pixels& image_;
   const Plan& plan_;
   long y0_, y1_;
   BandInput input_;
@@ -336,7 +335,7 @@ long wholeBandRows(const Plan& plan) { return std::max(32L, 2 * plan.down.n); }
 // `beforeRun` is called once all the bands have their memory, when nothing
 // can fail any more.
 template <class Work, class BeforeRun>
-void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers, BeforeRun beforeRun) {
+void runBands(const Pixels& image, const Plan& plan, int bands, HelperThreads& helpers, BeforeRun beforeRun) {
   std::vector<std::unique_ptr<Work>> work;
   for (int b = 0; b < bands; ++b) {
     const long y0 = plan.height * b / bands, y1 = plan.height * (b + 1) / bands;
@@ -354,7 +353,7 @@ void runBands(Image& image, const Plan& plan, int bands, HelperThreads& helpers,
 }
 
 template <class Pixel>
-void blurBands(Image& image, const Plan& whole, int bands, int processors, HelperThreads& helpers) {
+void blurBands(const Pixels& image, const Plan& whole, int bands, int processors, HelperThreads& helpers) {
   const VisibleBox seen = everyPixel.load(std::memory_order_relaxed)
                               ? VisibleBox{0, whole.width, 0, whole.height, 0, 0}
                               : visibleBox<Pixel>(image);
@@ -423,37 +422,38 @@ class HelperLoan {
 
 }  // namespace
 
-int defaultBlurBands(const Image& image) {
+int defaultBlurBands(const Pixels& image) {
   platform::ProcessorShare share = blurShare();
-  return bandsFor(image.width(), image.height(), share.count());
+  return bandsFor(image.width, image.height, share.count());
 }
 
-bool blurSumsWholeNumbers(const Image& image, double radius, PF_Quality quality) {
-  return image.depth() == PixelDepth::U8 && takesWholeNumbers(makePlan(image, radius, quality));
+bool blurSumsWholeNumbers(const Pixels& image, double radius, PF_Quality quality) {
+  return image.format == PF_PixelFormat_ARGB32 && takesWholeNumbers(makePlan(image, radius, quality));
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside) {
-  if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
+void fastBlur(const Pixels& image, double radius, PF_Quality quality, int bands, HelperThreads& helpers, int alongside) {
+  if (!(radius > 0) || image.width == 0 || image.height == 0) return;
   const Plan plan = makePlan(image, radius, quality);
   platform::ProcessorShare share = blurShare();
   const int processors = share.count(alongside);
-  switch (image.depth()) {
-    case PixelDepth::U8: blurBands<PF_Pixel8>(image, plan, bands, processors, helpers); break;
-    case PixelDepth::U16: blurBands<PF_Pixel16>(image, plan, bands, processors, helpers); break;
-    case PixelDepth::F32: blurBands<PF_PixelFloat>(image, plan, bands, processors, helpers); break;
-  }
+  if (image.format == PF_PixelFormat_ARGB32) blurBands<PF_Pixel8>(image, plan, bands, processors, helpers);
+  else if (image.format == PF_PixelFormat_ARGB64) blurBands<PF_Pixel16>(image, plan, bands, processors, helpers);
+  else if (image.format == PF_PixelFormat_ARGB128) blurBands<PF_PixelFloat>(image, plan, bands, processors, helpers);
 }
 
-void fastBlur(Image& image, double radius, PF_Quality quality, int bands, int alongside) {
-  if (!(radius > 0) || image.width() == 0 || image.height() == 0) return;
+void fastBlur(const Pixels& image, double radius, PF_Quality quality, int bands, int alongside) {
+  if (!(radius > 0) || image.width == 0 || image.height == 0) return;
   HelperLoan loan;
   fastBlur(image, radius, quality, bands, loan.helpers(), alongside);
 }
 
 int maxBlurHelpers() { return kMaxBands - 1; }
 
+namespace testing {
+
 void useGeneralBlurOnly(bool general) { generalOnly.store(general, std::memory_order_relaxed); }
 
 void blurEveryPixel(bool every) { everyPixel.store(every, std::memory_order_relaxed); }
 
+}  // namespace testing
 }  // namespace qz::host

@@ -3,7 +3,7 @@
 // operations on each value as the narrower builds, so the same bytes.
 #pragma once
 
-#include "host/blur_kernels.h"
+#include "host/blur/kernels.h"
 
 namespace qz::host::blur {
 

@@ -1,6 +1,7 @@
-#include "host/blur_kernels.h"
+#include "host/blur/kernels.h"
 
-#include "host/blur_whole512.h"
+#include "host/blur/whole512.h"
+#include "host/testing.h"
 
 #include <immintrin.h>
 
@@ -17,7 +18,7 @@ namespace qz::host::blur {
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define QZ_BLUR_AVX 0
 namespace baseline {
-#include "host/blur_kernels.inc"
+#include "host/blur/kernels.inc"
 }
 #undef QZ_BLUR_AVX
 
@@ -27,7 +28,7 @@ namespace baseline {
 #pragma GCC target("avx2")
 #define QZ_BLUR_AVX 1
 namespace wide {
-#include "host/blur_kernels.inc"
+#include "host/blur/kernels.inc"
 }
 #undef QZ_BLUR_AVX
 #pragma GCC pop_options
@@ -65,6 +66,10 @@ const Kernels& kernels() {
   return baseline::table;
 }
 
-void useBaselineKernels(bool baseline) { forceBaseline.store(baseline, std::memory_order_relaxed); }
-
 }  // namespace qz::host::blur
+
+namespace qz::host::testing {
+
+void useBaselineKernels(bool baseline) { blur::forceBaseline.store(baseline, std::memory_order_relaxed); }
+
+}  // namespace qz::host::testing

@@ -1,4 +1,4 @@
-#include "host/boundary.h"
+#include "host/check/boundary.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/blur_whole512.h"
+#include "host/blur/whole512.h"
 
 #include <immintrin.h>
 

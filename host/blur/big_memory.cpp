@@ -1,4 +1,4 @@
-#include "host/big_memory.h"
+#include "host/blur/big_memory.h"
 
 #include <cstdint>
 
