@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "bench/qzfx_bench_files.h"
-#include "cli/commands.h"
-#include "cli/image_file.h"
-#include "cli/picture.h"
+#include "cli/commands/commands.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
 #include "samples/artwork.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/render_args.h"
+#include "cli/args/render_args.h"
 
 namespace qz::cli {
 

@@ -3,12 +3,12 @@
 
 #include <iostream>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "cli/error.h"
-#include "cli/farm.h"
-#include "cli/interrupt.h"
-#include "cli/sanitizer_hooks.h"
-#include "cli/utf8_args.h"
+#include "cli/farm/farm.h"
+#include "cli/render/interrupt.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/platform/utf8_args.h"
 #include "cli/version.h"
 
 namespace {

@@ -47,14 +47,14 @@ else()
 endif()
 
 # qzfx_oiio.so: the image library (OpenImageIO and its ~260 libraries) behind a
-# small C interface (cli/oiio_module.h), opened by `consumer` the first time a
+# small C interface (cli/image/oiio_module.h), opened by `consumer` the first time a
 # file is not PNG, so that starting qzfx costs no more than its own libraries.
 # It sits in lib/qzfx one folder up from the programs, in the build tree as
 # in an installation (bin/qzfx), and is looked for there only. It is built
 # with the same flags as everything else, sanitizers included.
 function(qz_oiio_module consumer)
   set(module_dir lib/qzfx)
-  add_library(qzfx_oiio MODULE ${CMAKE_SOURCE_DIR}/cli/oiio/oiio_module.cpp)
+  add_library(qzfx_oiio MODULE ${CMAKE_SOURCE_DIR}/cli/image/oiio/oiio_module.cpp)
   target_include_directories(qzfx_oiio PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(qzfx_oiio PRIVATE OpenImageIO::OpenImageIO)
   set_target_properties(qzfx_oiio PROPERTIES

@@ -2,8 +2,8 @@
 // file or plug-in is touched.
 #include "cli/chain.h"
 #include "cli/error.h"
-#include "cli/preset.h"
-#include "cli/render_args.h"
+#include "cli/effects/preset.h"
+#include "cli/args/render_args.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
 
