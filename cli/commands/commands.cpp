@@ -1,22 +1,84 @@
 #include "cli/commands/commands.h"
 
-#include <functional>
 #include <iostream>
 
-#include "cli/chain.h"
-#include "cli/effects/effect_chain.h"
+#include "cli/args/usage.h"
+#include "cli/commands/text_table.h"
 #include "cli/effects/effect_lookup.h"
-#include "cli/error.h"
-#include "cli/render/frame_files.h"
-#include "cli/platform/utf8_args.h"
-#include "cli/args/frame_pattern.h"
-#include "cli/image/image_file.h"
 #include "cli/effects/param_info.h"
 #include "cli/effects/preset.h"
-#include "cli/platform/processors.h"
-#include "cli/commands/text_table.h"
+#include "cli/error.h"
+#include "cli/farm/farm.h"
+#include "cli/farm/farm_check.h"
+#include "cli/render/frame_render.h"
+#include "cli/render/interrupt.h"
+#include "cli/render/progress.h"
 
 namespace qz::cli {
+namespace {
+
+int renderCommand(const RenderArgs& args, std::ostream& out, std::ostream& err) {
+  stopOnInterrupt();
+  try {
+    Progress progress(progressStyleFor(args.quiet), out, err);
+    const FrameOutcome outcome = renderFiles(args, progress, interruptRequested());
+    if (outcome.interrupted) {
+      err << "qzfx: interrupted; " << outcome.written << " file(s) written whole, nothing half written\n";
+      return kInterruptedStatus;
+    }
+    if (outcome.failed > 0) {
+      err << "qzfx: " << outcome.failed << " of " << outcome.failed + outcome.written << " frames failed\n";
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    err << "qzfx: " << e.what() << '\n';
+    return interruptRequested() ? kInterruptedStatus : 1;
+  }
+}
+
+int run(const CommandLine& line, const std::string& version, std::ostream& out, std::ostream& err) {
+  switch (line.command) {
+    case Command::None: break;
+    case Command::Version: out << version << '\n'; return 0;
+    case Command::List: return listEffects(out, err) ? 0 : 1;
+    case Command::Params:
+      if (line.json) printParamsJson(line.effect, out);
+      else printParams(line.effect, out);
+      return 0;
+    case Command::Render: return renderCommand(line.farm.render, out, err);
+    case Command::FarmSlurm: return farmSlurm(line.farm, out, err);
+    case Command::FarmCheck: {
+      const FarmReport report = checkFarmJob(farmCheckOf(line));
+      out << report.line << '\n';
+      return report.complete ? 0 : 1;
+    }
+  }
+  err << mainUsage();
+  return 1;
+}
+
+}  // namespace
+
+int runQzfx(const std::vector<std::string>& args, const std::string& version, std::ostream& out, std::ostream& err) {
+  CommandLine line;
+  try {
+    line = readCommandLine(args);
+  } catch (const CliError& e) {
+    err << "qzfx: " << e.what() << '\n';
+    return 1;
+  }
+  if (line.help) {
+    out << commandUsage(line.command);
+    return 0;
+  }
+  try {
+    return run(line, version, out, err);
+  } catch (const std::exception& e) {
+    err << "qzfx: " << e.what() << '\n';
+    return 1;
+  }
+}
 
 bool listEffects(std::ostream& out, std::ostream& err) {
   const auto found = scanPluginFoldersOrFail();
@@ -48,47 +110,7 @@ void printParams(const std::string& name, std::ostream& out) {
 
 void printParamsJson(const std::string& name, std::ostream& out) {
   const auto effect = openEffect(name);
-  out << presetText(effect->plugin().shortName(), describeParams(*effect));
-}
-
-namespace {
-
-// The checks that need no file and no plug-in come first, then the chain is
-// loaded and set, then the frames are found; only then is anything rendered.
-FrameOutcome run(const std::vector<ChainItem>& items, FrameJob job, const std::filesystem::path& anOutput,
-                 const std::function<std::vector<FrameFiles>()>& frames, Progress& progress,
-                 const std::atomic<bool>& stop, bool skipExisting = false) {
-  if (job.depth && *job.depth != 8 && *job.depth != 16 && *job.depth != 32)
-    throw CliError("--depth takes 8, 16 or 32, not " + std::to_string(*job.depth));
-  if (job.legacy && job.depth == 32) throw CliError("--legacy renders at 8 and 16 bits only");
-  outputDepthFor(anOutput, host::PixelDepth::U8);  // a format qzfx cannot write fails before any work
-  const EffectChain chain(buildChain(items));
-  job.frames = frames();
-  if (skipExisting) job.skipped = leaveOutExisting(job.frames);
-  return renderFrames(chain, job, progress, stop);
-}
-
-}  // namespace
-
-void render(const RenderRequest& r) {
-  // The library's callers name files, never patterns: a '#' here is part of the name.
-  FrameJob job;
-  job.depth = r.depth, job.legacy = r.legacy;
-  Progress quiet(ProgressStyle::Quiet, std::cout, std::cerr);
-  const std::atomic<bool> never{false};
-  run({{false, r.effect, r.settings}}, job, r.output,
-      [&] { return std::vector<FrameFiles>{{0, r.input, r.output, utf8Of(r.input)}}; }, quiet, never);
-}
-
-FrameOutcome renderFiles(const RenderArgs& a, Progress& progress, const std::atomic<bool>& stop) {
-  const FramePattern output = parseFramePattern(a.output);
-  FrameJob job;
-  job.depth = a.depth, job.legacy = a.legacy, job.keepGoing = a.keepGoing;
-  job.jobs = a.jobs > 0 ? a.jobs : processorCount();
-  job.sequence = output.sequence;
-  job.png = a.fastPng ? PngWriting::Fast : PngWriting::Small;
-  return run(a.chain, job, pathFromUtf8(output.path(0)), [&] { return frameFiles(a.input, a.output, a.frames); },
-             progress, stop, a.skipExisting);
+  out << presetText({defaultsPreset(effect->plugin().pipl().matchName, describeParams(*effect))});
 }
 
 }  // namespace qz::cli

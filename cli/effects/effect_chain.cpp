@@ -1,24 +1,17 @@
 #include "cli/effects/effect_chain.h"
 
 #include <algorithm>
+#include <map>
 
 #include "cli/effects/effect_lookup.h"
-#include "cli/error.h"
 #include "cli/effects/param_info.h"
 #include "cli/effects/param_keys.h"
 #include "cli/effects/param_values.h"
 #include "cli/effects/sjis_text.h"
+#include "cli/error.h"
 
 namespace qz::cli {
 namespace {
-
-std::unique_ptr<host::EffectInstance> open(const std::vector<FoundPlugin>& found, const std::string& name) {
-  auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
-  effect->setUp();
-  // A whole picture makes millions of host calls; counting them is enough.
-  effect->log().setDetailed(false);
-  return effect;
-}
 
 std::string errorName(PF_Err err) {
   switch (err) {
@@ -32,49 +25,54 @@ std::string errorName(PF_Err err) {
   }
 }
 
-void apply(host::EffectInstance& effect, const ChainStep& step, bool nameEffect) {
+// Applies the link's settings in order and says what each parameter set got.
+PresetEffect apply(host::EffectInstance& effect, const ChainLink& link, bool nameEffect) {
   const auto params = describeParams(effect);
-  for (const StepSetting& s : step.settings) {
+  std::map<int, PresetEffect::Entry> set;  // by index: each parameter once, with its last value
+  for (const Setting& s : link.settings) {
     try {
       const ParamInfo& p = resolveKey(params, s.key);
-      applyValue(effect, p, parseValue(p, s.value));
+      const ParamValue v = parseValue(p, s.value);
+      applyValue(effect, p, v);
+      set.insert_or_assign(p.index, PresetEffect::Entry{std::to_string(p.index), p.kind, v});
     } catch (const CliError& e) {
       if (!s.preset.empty())
-        throw CliError("preset " + s.preset + ": effect " + step.effect + ", key '" + s.key + "': " + e.what());
-      if (nameEffect) throw CliError(step.effect + ": " + e.what());
+        throw CliError("preset " + s.preset + ": effect " + link.effect + ", key '" + s.key + "': " + e.what());
+      if (nameEffect) throw CliError(link.effect + ": " + e.what());
       throw;
     }
   }
+  PresetEffect asSet{effect.plugin().pipl().matchName, {}};
+  for (auto& [index, entry] : set) asSet.settings.push_back(std::move(entry));
+  return asSet;
 }
 
 }  // namespace
 
-std::unique_ptr<host::EffectInstance> openEffect(const std::string& name) { return open(scanPluginFoldersOrFail(), name); }
-
-EffectChain::EffectChain(const std::vector<ChainStep>& steps) {
-  if (steps.empty()) throw CliError("no effect to render");
+EffectChain::EffectChain(const Chain& chain) {
+  if (chain.empty()) throw CliError("no effect to render");
   const auto found = scanPluginFoldersOrFail();
-  for (const ChainStep& s : steps) {
-    auto step = std::make_unique<Step>();
+  for (const ChainLink& link : chain) {
+    if (link.standsForPreset()) throw CliError("preset " + link.preset + " was not read");
+    std::unique_ptr<host::EffectInstance> effect;
     try {
-      step->effect = open(found, s.effect);
+      effect = openEffect(found, link.effect);
     } catch (const CliError& e) {
-      if (!s.preset.empty()) throw CliError("preset " + s.preset + ": " + e.what());
+      if (!link.preset.empty()) throw CliError("preset " + link.preset + ": " + e.what());
       throw;
     }
-    apply(*step->effect, s, steps.size() > 1);
-    steps_.push_back(std::move(step));
+    asSet_.push_back(apply(*effect, link, chain.size() > 1));
+    effects_.push_back(std::move(effect));
   }
 }
 
 host::Image EffectChain::render(host::Image image, bool legacy) const {
-  for (const auto& step : steps_) {
+  for (const auto& effect : effects_) {
     host::Image output(image.width(), image.height(), image.depth());
     std::string said;
-    const PF_Err err =
-        legacy ? step->effect->legacyRender(image, output, &said) : step->effect->smartRender(image, output, &said);
+    const PF_Err err = legacy ? effect->legacyRender(image, output, &said) : effect->smartRender(image, output, &said);
     if (err != PF_Err_NONE)
-      throw CliError(step->effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" +
+      throw CliError(effect->plugin().shortName() + " failed to render: " + errorName(err) + " (" +
                      std::to_string(err) + ")" + (said.empty() ? "" : ": " + utf8FromSjis(said)));
     image = std::move(output);
   }
@@ -83,7 +81,7 @@ host::Image EffectChain::render(host::Image image, bool legacy) const {
 
 int EffectChain::mostRendersAtOnce() const {
   int most = 0;
-  for (const auto& step : steps_) most = std::max(most, step->effect->log().mostRendersAtOnce());
+  for (const auto& effect : effects_) most = std::max(most, effect->log().mostRendersAtOnce());
   return most;
 }
 

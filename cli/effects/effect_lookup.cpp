@@ -1,9 +1,8 @@
 #include "cli/effects/effect_lookup.h"
 
-#include <algorithm>
-
-#include "cli/error.h"
 #include "cli/effects/plugin_folder.h"
+#include "cli/error.h"
+#include "cli/platform/ascii.h"
 
 namespace qz::cli {
 
@@ -18,13 +17,6 @@ std::vector<FoundPlugin> scanPluginFoldersOrFail() {
     throw CliError("no plug-ins in " + where);
   }
   return found;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
 }
 
 std::vector<FoundPlugin> scanPlugins(const std::vector<fs::path>& folders) {
@@ -60,5 +52,15 @@ std::shared_ptr<host::Plugin> findEffect(const std::vector<FoundPlugin>& found, 
   if (!broken.empty()) message += " (could not load: " + broken + ")";
   throw CliError(message);
 }
+
+std::unique_ptr<host::EffectInstance> openEffect(const std::vector<FoundPlugin>& found, std::string_view name) {
+  auto effect = std::make_unique<host::EffectInstance>(findEffect(found, name));
+  effect->setUp();
+  // A whole picture makes millions of host calls; counting them is enough.
+  effect->log().setDetailed(false);
+  return effect;
+}
+
+std::unique_ptr<host::EffectInstance> openEffect(std::string_view name) { return openEffect(scanPluginFoldersOrFail(), name); }
 
 }  // namespace qz::cli

@@ -1,4 +1,4 @@
-// Finding effects in the plug-in folders by the names users type.
+// Finding effects in the plug-in folders by the names users type, and loading them.
 #pragma once
 
 #include <filesystem>
@@ -30,7 +30,10 @@ std::vector<FoundPlugin> scanPluginFoldersOrFail();
 // there are, and any file that could not be loaded.
 std::shared_ptr<host::Plugin> findEffect(const std::vector<FoundPlugin>& found, std::string_view name);
 
-// ASCII letters compared without case; other bytes exactly.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// The effect `name` (as findEffect takes it) loaded and set up. Throws
+// CliError as findEffect does, and with the host's reason when set-up fails.
+std::unique_ptr<host::EffectInstance> openEffect(const std::vector<FoundPlugin>& found, std::string_view name);
+// The same, from the plug-in folders.
+std::unique_ptr<host::EffectInstance> openEffect(std::string_view name);
 
 }  // namespace qz::cli

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "cli/effects/effect_lookup.h"
 #include "cli/error.h"
+#include "cli/platform/ascii.h"
 
 namespace qz::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "cli/effects/effect_lookup.h"
-#include "cli/error.h"
 #include "cli/effects/param_keys.h"
+#include "cli/error.h"
+#include "cli/platform/ascii.h"
 
 namespace qz::cli {
 namespace {
@@ -118,11 +118,13 @@ void applyValue(host::EffectInstance& effect, const ParamInfo& p, const ParamVal
   }
 }
 
-Setting parseSetting(std::string_view text) {
-  const auto eq = text.find('=');
-  if (eq == std::string_view::npos || eq == 0)
-    throw CliError("--set expects KEY=VALUE, not '" + std::string(text) + "'");
-  return {std::string(text.substr(0, eq)), std::string(text.substr(eq + 1))};
+ParamValue defaultValue(const ParamInfo& p) {
+  ParamValue v;
+  v.number = p.dflt;
+  v.on = p.dflt != 0;
+  v.entry = static_cast<int>(p.dflt);
+  v.colour = p.colour;
+  return v;
 }
 
 void applySettings(host::EffectInstance& effect, const std::vector<ParamInfo>& params,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/chain.h"
 #include "cli/effects/param_info.h"
 #include "host/host.h"
 
@@ -25,13 +26,11 @@ ParamValue parseValue(const ParamInfo& p, std::string_view text);
 
 void applyValue(host::EffectInstance& effect, const ParamInfo& p, const ParamValue& v);
 
-struct Setting {
-  std::string key, value;
-};
-// "KEY=VALUE", split at the first '='. Throws CliError when there is none or the key is empty.
-Setting parseSetting(std::string_view text);
+// The value a parameter has before anything is set: its default.
+ParamValue defaultValue(const ParamInfo& p);
 
-// Resolves, parses and applies every setting in order; a later one wins.
+// Resolves, parses and applies every setting ("KEY=VALUE", see cli/chain.h)
+// in order; a later one wins.
 void applySettings(host::EffectInstance& effect, const std::vector<ParamInfo>& params,
                    const std::vector<std::string>& settings);
 

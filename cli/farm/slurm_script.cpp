@@ -5,6 +5,10 @@
 namespace qz::cli {
 namespace {
 
+// Ends the preset in the script. A preset's lines are JSON, each starting
+// with a bracket, a brace, a quote or a space, so none of them can be this.
+constexpr const char* kPresetEnd = "QZFX_PRESET";
+
 std::string header(const SlurmJob& job, const std::string& name) {
   std::string s = "#!/bin/bash\n";
   s += "#SBATCH --job-name=" + name + "\n";
@@ -40,10 +44,13 @@ std::string renderScript(const SlurmJob& job) {
   for (std::size_t i = 0; i < job.chunks.size(); ++i) s += (i % 8 == 0 ? "\n  " : " ") + shellQuoted(job.chunks[i]);
   s += "\n)\n";
   s += "frames=${chunks[$SLURM_ARRAY_TASK_ID]}\n";
-  s += shellQuoted(job.qzfx) + " render";
-  for (const std::string& a : job.renderArgs) s += " " + shellQuoted(a);
+  s += shellQuoted(job.qzfx) + " render --preset -";
+  for (const std::string& a : job.options) s += " " + shellQuoted(a);
   s += " \\\n  --frames \"$frames\" --skip-existing --jobs \"${SLURM_CPUS_ON_NODE:-1}\" -- " + shellQuoted(job.input) +
-       " " + shellQuoted(job.output) + "\n";
+       " " + shellQuoted(job.output) + " <<'" + kPresetEnd + "'\n";
+  s += job.preset;
+  if (!job.preset.empty() && job.preset.back() != '\n') s += '\n';
+  s += std::string(kPresetEnd) + "\n";
   s += "status=$?\n";
   s += "[ \"$status\" -eq 0 ] || echo \"qzfx farm: job ${SLURM_ARRAY_JOB_ID} task ${SLURM_ARRAY_TASK_ID}"
        " (frames $frames) failed with status $status\" >&2\n";

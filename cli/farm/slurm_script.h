@@ -1,8 +1,10 @@
 // The batch scripts of a farm job: an array job whose tasks each render one
 // chunk of frames, and the closing task that checks every frame is there.
-// Everything a task needs (program, folder, effects, settings) is written
-// into the script, quoted, so the tasks render what was asked at submission
-// whatever changes in the submitting shell or in preset files afterwards.
+// Everything a task needs (program, folder, the planned chain, options) is
+// written into the script, so the tasks render what was asked at submission
+// whatever changes in the submitting shell or in preset files afterwards: the
+// words quoted, the chain as a preset the task reads on its standard input,
+// so every key and value reaches it exactly.
 #pragma once
 
 #include <optional>
@@ -15,7 +17,8 @@ struct SlurmJob {
   std::string qzfx;                        // the program, by its full path
   std::string folder;                      // where relative names start
   std::optional<std::string> pluginPath;   // QZ_PLUGIN_PATH, where it was set
-  std::vector<std::string> renderArgs;     // the chain and render options, but no frames or jobs
+  std::string preset;                      // the chain as planned (presetText)
+  std::vector<std::string> options;        // render options as given, but no chain, frames or jobs
   std::string input, output;               // frame patterns
   std::vector<std::string> chunks;         // each task's frames, as --frames reads them
   std::string frames;                      // all of them

@@ -1,8 +1,10 @@
 #include "cli/image/atomic_output.h"
 
 #include <atomic>
+#include <cerrno>
 #include <random>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,6 +13,8 @@
 #endif
 
 #include "cli/error.h"
+#include "cli/platform/c_file.h"
+#include "cli/platform/utf8_args.h"
 
 namespace qz::cli {
 
@@ -44,6 +48,16 @@ AtomicOutput::~AtomicOutput() {
   if (committed_) return;
   std::error_code ec;
   fs::remove(temporary_, ec);
+}
+
+void AtomicOutput::checkWritable(const fs::path& target) {
+  const AtomicOutput probe(target);
+  if (!openFile(probe.temporary(), true)) {
+    const std::string why = std::generic_category().message(errno);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    throw CliError("cannot write " + utf8Of(target) + ": no file can be made in the folder " + utf8Of(folder) + " (" +
+                   why + ")");
+  }
 }
 
 void AtomicOutput::commit() {

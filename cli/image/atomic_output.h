@@ -22,6 +22,11 @@ class AtomicOutput {
   // Replaces the target with the temporary file. Throws CliError.
   void commit();
 
+  // Throws CliError, "cannot write TARGET: ...", when no file can be made
+  // beside `target`, which writing it would otherwise find out only once its
+  // pixels are rendered. Leaves nothing behind.
+  static void checkWritable(const std::filesystem::path& target);
+
  private:
   std::filesystem::path target_, temporary_;
   bool committed_ = false;

@@ -33,6 +33,13 @@ constexpr std::uint32_t kMaxSide = 1u << 20;
 // while reading; this bounds what one file can make it hold.
 constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
 
+// Why a file could not be read, in words for whoever has the file: the
+// library's own are about its parser ("end of stream").
+std::string readError(int err) {
+  if (err == SPNG_EOF) return "the file ends before its pixels do: it is cut short (damaged, or still being written)";
+  return spng_strerror(err);
+}
+
 struct FreeContext {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
@@ -53,7 +60,7 @@ Picture decode(spng_ctx* ctx, const spng_ihdr& ihdr, FileDepth depth, int format
   Picture picture(static_cast<int>(ihdr.width), static_cast<int>(ihdr.height), depth, Picture::Contents::Unset);
   if (!err && bytes != picture.samples() * sizeof(T)) err = SPNG_EOVERFLOW;
   if (!err) err = spng_decode_image(ctx, samples(picture).data(), bytes, format, SPNG_DECODE_TRNS);
-  if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
+  if (err) throw CliError("cannot read " + name + ": " + readError(err));
   return picture;
 }
 
@@ -157,7 +164,7 @@ Picture readPng(const fs::path& file) {
   spng_ihdr ihdr{};
   int err = spng_set_png_file(ctx.get(), f.get());
   if (!err) err = spng_get_ihdr(ctx.get(), &ihdr);
-  if (err) throw CliError("cannot read " + name + ": " + spng_strerror(err));
+  if (err) throw CliError("cannot read " + name + ": " + readError(err));
   checkPictureSize(ihdr.width, ihdr.height, 4, name);
   checkReadBudget(layoutOf(ihdr), name);
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/error.h"
+#include "cli/image/atomic_output.h"
 #include "cli/args/frame_pattern.h"
 #include "cli/platform/utf8_args.h"
 
@@ -14,11 +15,14 @@ namespace {
 
 fs::path folderOf(const FramePattern& p) { return pathFromUtf8(p.folder.empty() ? "." : p.folder); }
 
+// Every output of a render goes to one folder (a pattern's number is in the
+// file name only), so one file made there and removed again tells for all.
 void requireFolder(const fs::path& file) {
   const fs::path folder = file.parent_path();
   std::error_code ec;
   if (!folder.empty() && !fs::is_directory(folder, ec))
     throw CliError("cannot write " + utf8Of(file) + ": the folder " + utf8Of(folder) + " does not exist");
+  AtomicOutput::checkWritable(file);
 }
 
 std::vector<int> framesOnDisk(const FramePattern& p, const std::string& pattern) {

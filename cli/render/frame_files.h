@@ -20,7 +20,7 @@ struct FrameFiles {
 // CliError before anything is rendered: a frame missing from the list (named;
 // after 256 missing frames the rest of the list is not looked for),
 // no frame found, --frames with single files, one pattern without the other,
-// an output folder that does not exist.
+// an output folder that does not exist or cannot be written.
 std::vector<FrameFiles> frameFiles(const std::string& input, const std::string& output,
                                    const std::optional<std::string>& frames);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -24,30 +25,21 @@ double since(Clock::time_point& start) {
   return s;
 }
 
-host::PixelDepth depthFromBits(int bits) {
-  switch (bits) {
-    case 8: return host::PixelDepth::U8;
-    case 16: return host::PixelDepth::U16;
-    case 32: return host::PixelDepth::F32;
-    default: throw CliError("--depth takes 8, 16 or 32, not " + std::to_string(bits));
-  }
-}
-
 // One frame from file to file; false when `stop` came before its file was replaced.
-bool renderFrame(const EffectChain& chain, const FrameJob& job, const FrameFiles& f, const std::atomic<bool>& stop,
-                 FrameTimes& times) {
+bool renderFrame(const RenderPlan& plan, const FrameFiles& f, const std::atomic<bool>& stop, FrameTimes& times) {
   auto clock = Clock::now();
   host::Image image;
   {
     const Picture picture = readPicture(f.input);
-    const host::PixelDepth depth = job.depth ? depthFromBits(*job.depth) : renderDepthOf(picture.depth);
-    if (job.legacy && depth == host::PixelDepth::F32)
+    // Without --depth only the file tells its depth; the plan refused --legacy with --depth 32.
+    const host::PixelDepth depth = plan.depth ? *plan.depth : renderDepthOf(picture.depth);
+    if (plan.legacy && depth == host::PixelDepth::F32)
       throw CliError(f.input.string() + " holds floating-point samples and --legacy renders at 8 and 16 bits only; "
                      "add --depth 8 or --depth 16");
     image = toRender(picture, depth);
   }
   times.read += since(clock);
-  image = chain.render(std::move(image), job.legacy);
+  image = plan.chain.render(std::move(image), plan.legacy);
   times.render += since(clock);
   if (stop) return false;
 
@@ -57,7 +49,7 @@ bool renderFrame(const EffectChain& chain, const FrameJob& job, const FrameFiles
   {
     const Picture picture = fromRender(image, outputDepthFor(f.output, image.depth()));
     image = host::Image();
-    writePicture(picture, target, job.png);
+    writePicture(picture, target, plan.png);
   }
   const bool keep = !stop;
   if (keep) target.commit();
@@ -67,27 +59,26 @@ bool renderFrame(const EffectChain& chain, const FrameJob& job, const FrameFiles
 
 }  // namespace
 
-FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progress& progress,
-                          const std::atomic<bool>& stop) {
-  const std::size_t count = job.frames.size();
+FrameOutcome render(const RenderPlan& plan, Progress& progress, const std::atomic<bool>& stop) {
+  const std::size_t count = plan.frames.size();
   std::atomic<std::size_t> next{0};
   std::atomic<bool> halt{false};  // a frame failed and the run ends
   std::mutex mutex;               // guards what follows
   FrameOutcome outcome;
-  outcome.skipped = job.skipped;
+  outcome.skipped = plan.skipped;
   std::vector<std::pair<std::size_t, std::string>> failures;
 
-  if (job.sequence) progress.begin(static_cast<int>(count) + job.skipped, job.skipped);
+  if (plan.sequence) progress.begin(static_cast<int>(count) + plan.skipped, plan.skipped);
   const auto work = [&] {
     FrameTimes times;
     while (!stop && !halt) {
       const std::size_t i = next++;
       if (i >= count) break;
-      const FrameFiles& f = job.frames[i];
+      const FrameFiles& f = plan.frames[i];
       std::string failure;
       try {
-        if (!renderFrame(chain, job, f, stop, times)) break;
-        if (job.sequence) progress.written("frame " + std::to_string(f.frame) + ": " + utf8Of(f.output));
+        if (!renderFrame(plan, f, stop, times)) break;
+        if (plan.sequence) progress.written("frame " + std::to_string(f.frame) + ": " + utf8Of(f.output));
         const std::lock_guard lock(mutex);
         ++outcome.written;
         continue;
@@ -96,20 +87,20 @@ FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progres
       } catch (const std::exception& e) {
         failure = e.what();
       }
-      if (job.sequence) failure = f.label + ": " + failure;
+      if (plan.sequence) failure = f.label + ": " + failure;
       {
         const std::lock_guard lock(mutex);
         ++outcome.failed;
         failures.emplace_back(i, failure);
       }
-      if (job.keepGoing) progress.failed(failure);
+      if (plan.keepGoing) progress.failed(failure);
       else halt = true;
     }
     const std::lock_guard lock(mutex);
     outcome.times.read += times.read, outcome.times.render += times.render, outcome.times.write += times.write;
   };
 
-  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(job.jobs, 1)), count));
+  const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(plan.jobs, 1)), count));
   if (threads <= 1) {
     work();
   } else {
@@ -126,10 +117,24 @@ FrameOutcome renderFrames(const EffectChain& chain, const FrameJob& job, Progres
   }
 
   outcome.interrupted = stop.load();
-  outcome.rendersAtOnce = chain.mostRendersAtOnce();
-  if (job.sequence) progress.end(outcome.interrupted);
-  if (!job.keepGoing && !failures.empty()) throw CliError(std::min_element(failures.begin(), failures.end())->second);
+  outcome.rendersAtOnce = plan.chain.mostRendersAtOnce();
+  if (plan.sequence) progress.end(outcome.interrupted);
+  if (!plan.keepGoing && !failures.empty()) throw CliError(std::min_element(failures.begin(), failures.end())->second);
   return outcome;
+}
+
+}  // namespace qz::cli
+
+namespace qz::cli {
+
+FrameOutcome renderFiles(const RenderArgs& args, Progress& progress, const std::atomic<bool>& stop) {
+  return render(planRender(args), progress, stop);
+}
+
+void render(const RenderRequest& request) {
+  Progress quiet(ProgressStyle::Quiet, std::cout, std::cerr);
+  const std::atomic<bool> never{false};
+  render(planRender(request), quiet, never);
 }
 
 }  // namespace qz::cli

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands/commands.h"
+#include "cli/render/frame_render.h"
 #include "cli/error.h"
 #include "cli/image/image_file.h"
 #include "cli/image/oiio_file.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/commands/commands.h"
+#include "cli/render/frame_render.h"
 #include "cli/error.h"
 #include "cli/image/image_file.h"
 #include "cli/image/oiio_file.h"
@@ -188,12 +188,13 @@ TEST_F(Qzfx, SequencesReportWithoutControlCharacters) {
   EXPECT_FALSE(fs::exists(file("s.0003.png")));
 }
 
-// params --json is a preset that renders as the defaults do.
+// params --json is a preset, of this format and naming the effect in full,
+// that renders as the defaults do.
 TEST_F(Qzfx, DefaultsAsJsonServeAsAPreset) {
   writePicture(picture8(9, 7), file("in.png"));
   const auto json = run({"params", "Keying", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out.rfind("{\n  \"effect\": \"Keying\",\n  \"settings\": {\n", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.rfind("{\n  \"format\": 1,\n  \"effect\": \"QZ_Keying_01_\",\n  \"settings\": {\n", 0), 0u) << json.out;
   std::ofstream(file("keying.json"), std::ios::binary) << json.out;
   const auto viaPreset = run({"render", file("in.png").string(), file("p.png").string(), "--preset", file("keying.json").string()});
   ASSERT_EQ(viaPreset.exitCode, 0) << viaPreset.err;

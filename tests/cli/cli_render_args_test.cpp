@@ -1,9 +1,9 @@
 // The render command line and preset files read into requests, before any
 // file or plug-in is touched.
+#include "cli/args/command_line.h"
 #include "cli/chain.h"
-#include "cli/error.h"
 #include "cli/effects/preset.h"
-#include "cli/args/render_args.h"
+#include "cli/error.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
 
@@ -16,9 +16,9 @@ using qz::clitest::errorOf;
 // The chain as "A[k=v,k=v] B[...]", presets marked with '@'.
 std::string chainText(const RenderArgs& r) {
   std::string s;
-  for (const ChainItem& c : r.chain) {
-    s += (s.empty() ? "" : " ") + std::string(c.preset ? "@" : "") + c.name + "[";
-    for (std::size_t i = 0; i < c.settings.size(); ++i) s += (i ? "," : "") + c.settings[i];
+  for (const ChainLink& c : r.chain) {
+    s += (s.empty() ? "" : " ") + (c.standsForPreset() ? "@" + c.preset : c.effect) + "[";
+    for (std::size_t i = 0; i < c.settings.size(); ++i) s += (i ? "," : "") + c.settings[i].key + "=" + c.settings[i].value;
     s += "]";
   }
   return s;
@@ -61,7 +61,7 @@ TEST(RenderArgs, OptionsAndTheirValues) {
   EXPECT_EQ(defaults.jobs, 0);
   EXPECT_FALSE(defaults.frames);
   EXPECT_FALSE(defaults.skipExisting);
-  EXPECT_TRUE(parseRenderArgs({"--help"}).help);
+  EXPECT_TRUE(readCommandLine({"render", "--help"}).help);
 }
 
 TEST(RenderArgs, MistakesAreNamed) {
@@ -135,13 +135,13 @@ TEST(Presets, MistakesNameTheFileAndWhereInIt) {
 }
 
 TEST(Presets, ChainPutsEachPresetWhereItStands) {
-  EXPECT_NE(errorOf([] { buildChain({{true, "/no/such/preset.json", {}}}); }).find("cannot read preset /no/such/preset.json"),
+  EXPECT_NE(errorOf([] { readPresets({presetLink("/no/such/preset.json")}); }).find("cannot read preset /no/such/preset.json"),
             std::string::npos);
-  const auto chain = buildChain({{false, "Scroll", {"shiftX=2", "loop=on"}}});
+  const auto chain = readPresets({effectLink("Scroll", {"shiftX=2", "loop=on"})});
   ASSERT_EQ(chain.size(), 1u);
   EXPECT_EQ(chain[0].settings.at(1).key, "loop");
   EXPECT_EQ(chain[0].settings.at(1).value, "on");
-  EXPECT_NE(errorOf([] { buildChain({{false, "Scroll", {"shiftX"}}}); }).find("KEY=VALUE"), std::string::npos);
+  EXPECT_NE(errorOf([] { readPresets({effectLink("Scroll", {"shiftX"})}); }).find("KEY=VALUE"), std::string::npos);
 }
 
 }  // namespace

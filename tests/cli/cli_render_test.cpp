@@ -1,7 +1,7 @@
 // Rendering files through the library, where exit codes and stderr play no part.
 #include <fstream>
 
-#include "cli/commands/commands.h"
+#include "cli/render/frame_render.h"
 #include "cli/error.h"
 #include "cli/image/image_file.h"
 #include "cli/image/oiio_file.h"
