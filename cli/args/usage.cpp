@@ -24,20 +24,19 @@ bool listedFor(const Option& o, Command command) {
   return (o.scope & scope) != 0 && o.name != "--help";
 }
 
-// `head` and then `text` from the help column on, in lines that fit a
-// terminal of 80 columns.
-std::string described(const std::string& head, std::string_view text) {
+// `head` and then `text` from `at` on, in lines that fit a terminal of 80 columns.
+std::string described(const std::string& head, std::string_view text, std::size_t at = kHelpColumn) {
   constexpr std::size_t kWidth = 80;
   std::string s = "  " + head;
-  s += s.size() + 1 < kHelpColumn ? std::string(kHelpColumn - s.size(), ' ') : "\n" + std::string(kHelpColumn, ' ');
-  std::size_t column = kHelpColumn;
+  s += s.size() + 1 < at ? std::string(at - s.size(), ' ') : "\n" + std::string(at, ' ');
+  std::size_t column = at;
   while (!text.empty()) {
     const std::size_t space = text.find(' ');
     const std::string_view word = text.substr(0, space);
-    if (column > kHelpColumn && column + 1 + word.size() > kWidth) {
-      s += "\n" + std::string(kHelpColumn, ' ');
-      column = kHelpColumn;
-    } else if (column > kHelpColumn) {
+    if (column > at && column + 1 + word.size() > kWidth) {
+      s += "\n" + std::string(at, ' ');
+      column = at;
+    } else if (column > at) {
       s += ' ';
       ++column;
     }
@@ -52,18 +51,13 @@ std::string described(const std::string& head, std::string_view text) {
 
 std::string mainUsage() {
   constexpr std::size_t kSummaryColumn = 33;
-  const auto line = [](const std::string& synopsis, std::string_view summary) {
-    const std::string head = "  qzfx " + synopsis;
-    return head + (head.size() + 2 <= kSummaryColumn ? std::string(kSummaryColumn - head.size(), ' ')
-                                                     : "\n" + std::string(kSummaryColumn, ' ')) +
-           std::string(summary) + "\n";
-  };
   std::string s = "usage:\n";
   for (const CommandInfo& c : commands()) {
     if (c.command == Command::FarmCheck) continue;  // what farm's own jobs run
-    s += line(std::string(c.words) + (c.operands.empty() ? "" : " ") + std::string(c.operands), c.summary);
+    const std::string synopsis = std::string(c.words) + (c.operands.empty() ? "" : " ") + std::string(c.operands);
+    s += described("qzfx " + synopsis, c.summary, kSummaryColumn);
   }
-  s += line("--version", "the version and the commit it was built from");
+  s += described("qzfx --version", "the version and the commit it was built from", kSummaryColumn);
   s += "qzfx COMMAND --help shows what a command takes.\n";
   return s;
 }
@@ -82,7 +76,7 @@ std::string commandUsage(Command command) {
 
 std::string optionsPage() {
   std::string s;
-  for (const Command command : {Command::Render, Command::FarmSlurm})
+  for (const Command command : {Command::Params, Command::Render, Command::FarmSlurm})
     for (const Option& o : options()) {
       if (!listedFor(o, command)) continue;
       s += std::string(commandInfo(command).words) + "\t" + synopsisOf(o) + "\t" + std::string(o.help) + "\n";

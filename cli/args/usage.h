@@ -14,7 +14,7 @@ std::string mainUsage();
 // qzfx COMMAND --help: its synopsis, its operands and its options.
 std::string commandUsage(Command command);
 
-// The options of render and farm slurm for the man page, one line each:
+// The options of params, render and farm slurm for the man page, one line each:
 // "COMMAND<TAB>--name VALUE<TAB>help".
 std::string optionsPage();
 

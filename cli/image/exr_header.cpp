@@ -6,9 +6,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "cli/platform/c_file.h"
 #include "cli/error.h"
 #include "cli/image/oiio_module.h"
+#include "cli/platform/c_file.h"
 
 namespace qz::cli {
 

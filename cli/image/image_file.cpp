@@ -4,11 +4,11 @@
 #include <string>
 #include <system_error>
 
-#include "cli/image/atomic_output.h"
-#include "cli/platform/c_file.h"
 #include "cli/error.h"
+#include "cli/image/atomic_output.h"
 #include "cli/image/oiio_file.h"
 #include "cli/image/png_file.h"
+#include "cli/platform/c_file.h"
 #include "cli/platform/utf8_args.h"
 
 namespace qz::cli {
@@ -16,13 +16,6 @@ namespace qz::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerExtension(const fs::path& file) {
-  std::string ext = utf8Of(file.extension());
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
-}
 
 bool isLibraryFormat(const std::string& ext) { return ext == ".tif" || ext == ".tiff" || ext == ".exr"; }
 
@@ -39,7 +32,7 @@ Picture readPicture(const fs::path& file) {
 }
 
 FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
-  const std::string ext = lowerExtension(file);
+  const std::string ext = fileEnding(file);
   const FileDepth own = render == host::PixelDepth::U8    ? FileDepth::U8
                         : render == host::PixelDepth::U16 ? FileDepth::U16
                                                           : FileDepth::Float;
@@ -55,7 +48,7 @@ FileDepth outputDepthFor(const fs::path& file, host::PixelDepth render) {
 
 void writePicture(const Picture& picture, const AtomicOutput& target, PngWriting png) {
   const fs::path& file = target.target();
-  const std::string ext = lowerExtension(file);
+  const std::string ext = fileEnding(file);
   if (ext == ".png" && picture.depth == FileDepth::Float)
     throw CliError("cannot write " + utf8Of(file) + ": PNG holds no floating-point samples");
   if (ext != ".png" && !isLibraryFormat(ext)) outputDepthFor(file, host::PixelDepth::U8);  // throws the usual message

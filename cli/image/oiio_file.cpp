@@ -14,9 +14,9 @@
 #include "cli/image/exr_header.h"
 #include "cli/image/oiio_module.h"
 #include "cli/image/picture_limits.h"
+#include "cli/image/read_budget.h"
 #include "cli/platform/program_folder.h"
 #include "cli/platform/quiet_stderr.h"
-#include "cli/image/read_budget.h"
 #include "cli/platform/shared_library.h"
 #include "cli/platform/utf8_args.h"
 
@@ -173,13 +173,6 @@ struct Call {
   [[noreturn]] void raise() const { throw CliError(error.empty() ? failing + ": unknown error" : error); }
 };
 
-bool namesOpenExr(const fs::path& file) {
-  std::string ext = utf8Of(file.extension());
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".exr";
-}
-
 }  // namespace
 
 std::string libraryFormatsMissing() { return module().problem(); }
@@ -219,7 +212,7 @@ void writeWithLibrary(const Picture& picture, const fs::path& to, const fs::path
   // OpenEXR holds floats with associated alpha; the others store straight
   // alpha at the picture's own depth.
   call.writing = &picture;
-  call.associated = namesOpenExr(to);
+  call.associated = fileEnding(to) == ".exr";
   const QzfxPixels pixels{picture.width, picture.height, call.associated ? QZFX_SAMPLE_FLOAT : typeOf(picture.depth),
                           call.associated};
   const QzfxOiioCaller caller = call.caller();

@@ -11,11 +11,11 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/platform/c_file.h"
 #include "cli/error.h"
 #include "cli/image/picture_limits.h"
 #include "cli/image/png_filter_choice.h"
 #include "cli/image/read_budget.h"
+#include "cli/platform/c_file.h"
 #include "cli/platform/utf8_args.h"
 
 namespace qz::cli {
@@ -36,7 +36,8 @@ constexpr std::size_t kMaxChunkBytes = std::size_t{64} << 20;
 // Why a file could not be read, in words for whoever has the file: the
 // library's own are about its parser ("end of stream").
 std::string readError(int err) {
-  if (err == SPNG_EOF) return "the file ends before its pixels do: it is cut short (damaged, or still being written)";
+  if (err == SPNG_IO_EOF || err == SPNG_EOF || err == SPNG_EIDAT_TOO_SHORT)
+    return "the file ends before its pixels do: it is cut short (damaged, or still being written)";
   return spng_strerror(err);
 }
 

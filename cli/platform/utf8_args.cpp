@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/platform/ascii.h"
+
 #ifdef _WIN32
 #include "frame/windows_system.h"
 #include <shellapi.h>
@@ -60,5 +62,7 @@ std::string utf8Of(const fs::path& path) {
   const std::u8string text = path.u8string();
   return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
+
+std::string fileEnding(const fs::path& path) { return asciiLower(utf8Of(path.extension())); }
 
 }  // namespace qz::cli

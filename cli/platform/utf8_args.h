@@ -18,4 +18,8 @@ void useUtf8Arguments(int& argc, char**& argv);
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8Of(const std::filesystem::path& path);
 
+// The file name's ending as UTF-8 in ASCII lower case (".png" for "A.PNG"),
+// by which the image formats are told apart.
+std::string fileEnding(const std::filesystem::path& path);
+
 }  // namespace qz::cli

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cli/args/frame_pattern.h"
 #include "cli/error.h"
 #include "cli/image/atomic_output.h"
-#include "cli/args/frame_pattern.h"
 #include "cli/platform/utf8_args.h"
 
 namespace qz::cli {
@@ -22,6 +22,7 @@ void requireFolder(const fs::path& file) {
   std::error_code ec;
   if (!folder.empty() && !fs::is_directory(folder, ec))
     throw CliError("cannot write " + utf8Of(file) + ": the folder " + utf8Of(folder) + " does not exist");
+  if (fs::is_directory(file, ec)) throw CliError("cannot write " + utf8Of(file) + ": it is a folder");
   AtomicOutput::checkWritable(file);
 }
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <thread>
 
-#include "cli/image/atomic_output.h"
 #include "cli/error.h"
+#include "cli/image/atomic_output.h"
 #include "cli/image/image_file.h"
 #include "cli/image/picture.h"
 #include "cli/platform/utf8_args.h"

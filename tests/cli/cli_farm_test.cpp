@@ -3,19 +3,19 @@
 // check's report, and submission through a stand-in for sbatch.
 #include <fstream>
 
+#include "cli/args/frame_pattern.h"
 #include "cli/chain.h"
 #include "cli/effects/effect_chain.h"
 #include "cli/effects/preset.h"
 #include "cli/error.h"
 #include "cli/farm/farm.h"
 #include "cli/farm/farm_check.h"
-#include "cli/render/plan.h"
 #include "cli/farm/frame_chunks.h"
-#include "cli/args/frame_pattern.h"
+#include "cli/farm/shell_words.h"
 #include "cli/image/image_file.h"
 #include "cli/image/picture.h"
-#include "cli/farm/shell_words.h"
 #include "cli/platform/utf8_args.h"
+#include "cli/render/plan.h"
 #include "tests/cli/cli_files.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
@@ -254,6 +254,7 @@ class FakeSbatch : public FarmFolder {
     std::ofstream(at("bin/sbatch")) << "#!/bin/sh\nn=$(ls \"$FAKE\" | grep -c '^args')\n"
                                        "printf '%s\\n' \"$@\" > \"$FAKE/args$n\"; cat > \"$FAKE/script$n\"\n"
                                        "[ -z \"$REFUSE\" ] || { echo \"sbatch: error: $REFUSE\" >&2; exit 1; }\n"
+                                       "[ -z \"$SAYS\" ] || { printf '%s' \"$SAYS\" >&2; exit 1; }\n"
                                        "echo \"$((41 + n));cluster\"\n";
     fs::permissions(at("bin/sbatch"), fs::perms::owner_all);
     fs::create_directories(at("calls"));
@@ -284,6 +285,17 @@ TEST_F(FakeSbatch, RefusalsAndAMissingSbatchAreOneLine) {
     qz::clitest::ScopedEnv refuse("REFUSE", "Batch job submission failed: Invalid partition name specified");
     EXPECT_EQ(errorOf([&] { farmSlurm(args({"--partition", "nope"}), out, err); }),
               "sbatch refused the job: sbatch: error: Batch job submission failed: Invalid partition name specified");
+  }
+  {
+    // What sbatch says on a machine that belongs to no cluster.
+    qz::clitest::ScopedEnv says("SAYS", "sbatch: error: resolve_ctls_from_dns_srv: res_nsearch error: Unknown host\n"
+                                        "sbatch: error: fetch_config: DNS SRV lookup failed\n"
+                                        "sbatch: error: _establish_config_source: failed to fetch config\n"
+                                        "sbatch: fatal: Could not establish a configuration source\n");
+    const std::string error = errorOf([&] { farmSlurm(args(), out, err); });
+    EXPECT_EQ(error.rfind("sbatch refused the job: no Slurm cluster is reachable from this machine: ", 0), 0u) << error;
+    EXPECT_NE(error.find("--dry-run"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   qz::clitest::ScopedEnv nowhere("PATH", name("calls").c_str());
   EXPECT_EQ(errorOf([&] { farmSlurm(args(), out, err); }).rfind("sbatch not found: ", 0), 0u);

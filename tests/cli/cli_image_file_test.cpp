@@ -1,8 +1,8 @@
 #include <cctype>
 #include <fstream>
 
-#include "cli/image/atomic_output.h"
 #include "cli/error.h"
+#include "cli/image/atomic_output.h"
 #include "cli/image/image_file.h"
 #include "cli/image/oiio_file.h"
 #include "cli/platform/sanitizer_hooks.h"

@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "cli/error.h"
 #include "cli/effects/param_info.h"
 #include "cli/effects/param_keys.h"
 #include "cli/effects/param_values.h"
-#include "tests/probe/probe.h"
+#include "cli/error.h"
 #include "tests/cli/error_of.h"
+#include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/render/frame_render.h"
 #include "cli/effects/effect_chain.h"
 #include "cli/effects/effect_lookup.h"
-#include "cli/error.h"
-#include "cli/image/image_file.h"
 #include "cli/effects/param_keys.h"
 #include "cli/effects/param_values.h"
 #include "cli/effects/plugin_folder.h"
 #include "cli/effects/preset.h"
+#include "cli/error.h"
+#include "cli/image/image_file.h"
 #include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_render.h"
 #include "tests/cli/cli_files.h"
 #include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
@@ -241,6 +241,42 @@ TEST_F(Sequence, PresetSettingsAndALaterSetApplyInOrder) {
   run(a);
   render({"Keying", file("in.png"), file("set.png"), std::nullopt, false, kKeying});
   EXPECT_EQ(readText(file("preset.png")), readText(file("set.png")));
+}
+
+// Presets as qzfx 0.3 wrote them (short effect names, no "format"; the
+// files in presets/ are its params --json, edited) still load, and set what
+// the same settings set given by --set or in today's format.
+TEST_F(Sequence, PresetsOfEarlierVersionsStillLoad) {
+  writePicture(framePicture(3), file("in.png"));
+  const std::string presets = std::string(QZ_SOURCE_DIR) + "/tests/cli/presets/";
+  struct Case {
+    const char* fixture;
+    Chain asSet;  // the same chain by --set
+  };
+  const Case cases[] = {
+      {"scroll-0.3.json", {effectLink("Scroll", {"1=2", "2=-1", "3=on"})}},
+      {"chain-0.3.json", {effectLink("Keying", kKeying), effectLink("Blur", {"1=2.5"})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Chain old = readPreset(presets + c.fixture);
+    EXPECT_EQ(presetText(EffectChain(old).asSet()), presetText(EffectChain(c.asSet).asSet()));
+    // Written today, the same chain names its effects in full and says its format.
+    const std::string today = presetText(EffectChain(old).asSet());
+    EXPECT_NE(today.find("\"format\": 1"), std::string::npos) << today;
+    EXPECT_NE(today.find("\"effect\": \"QZ_"), std::string::npos) << today;
+    std::ofstream(file("today.json"), std::ios::binary) << today;
+    RenderArgs a;
+    a.input = file("in.png");
+    for (const auto& [chain, out] : {std::pair{Chain{presetLink(presets + c.fixture)}, "old.png"},
+                                     std::pair{Chain{presetLink(file("today.json"))}, "today.png"},
+                                     std::pair{c.asSet, "set.png"}}) {
+      a.chain = chain, a.output = file(out);
+      run(a);
+    }
+    EXPECT_EQ(readText(file("old.png")), readText(file("set.png")));
+    EXPECT_EQ(readText(file("today.png")), readText(file("set.png")));
+  }
 }
 
 TEST_F(Sequence, MistakesFoundBeforeAnyFileIsWritten) {
