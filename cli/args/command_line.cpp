@@ -1,5 +1,6 @@
 #include "cli/args/command_line.h"
 
+#include <string_view>
 #include <utility>
 
 #include "cli/args/frame_pattern.h"
@@ -59,7 +60,7 @@ Words sortWords(const std::vector<std::string>& args, std::size_t from, unsigned
         else if (i + 1 < args.size() && isWholeNumber(args[i + 1])) value = args[++i];
         break;
     }
-    if (option->name == "--help") {
+    if (!option->set) {  // --help: the usage, whatever else the words say
       help = true;
       return words;
     }
@@ -98,6 +99,10 @@ void readFarmCheck(CommandLine& line, const Words& words) {
     throw CliError("farm check takes --job ID --frames LIST --chunk N and OUTPUT");
 }
 
+void readList(CommandLine&, const Words& words) {
+  if (!words.operands.empty()) throw CliError("list takes nothing more, not '" + words.operands[0] + "'");
+}
+
 void readParams(CommandLine& line, const Words& words) {
   for (const Given& g : words.options) g.option->set(line, g.value);
   if (words.operands.size() != 1)
@@ -106,23 +111,34 @@ void readParams(CommandLine& line, const Words& words) {
   line.effect = words.operands[0];
 }
 
-struct Reader {
-  Command command;
-  unsigned scope;
-  void (*read)(CommandLine&, const Words&);
-};
+// How each command's own words are read once they are sorted.
+using Reader = void (*)(CommandLine&, const Words&);
 
 Reader readerOf(Command command) {
   switch (command) {
-    case Command::Params: return {command, kParamsOption, readParams};
-    case Command::Render: return {command, kRenderOption, readRender};
-    case Command::FarmSlurm: return {command, kRenderOption | kSlurmOption, readFarmSlurm};
-    case Command::FarmCheck: return {command, kCheckOption, readFarmCheck};
-    default: return {command, 0, nullptr};
+    case Command::List: return readList;
+    case Command::Params: return readParams;
+    case Command::Render: return readRender;
+    case Command::FarmSlurm: return readFarmSlurm;
+    case Command::FarmCheck: return readFarmCheck;
+    default: return nullptr;
   }
 }
 
-// Which command the first words name; `next` is where its own words start.
+// Whether `args` start with the words `words` ("farm slurm").
+bool startsWith(const std::vector<std::string>& args, std::string_view words, std::size_t& count) {
+  count = 0;
+  while (!words.empty()) {
+    const std::size_t space = words.find(' ');
+    if (count >= args.size() || args[count] != words.substr(0, space)) return false;
+    ++count;
+    words.remove_prefix(space == std::string_view::npos ? words.size() : space + 1);
+  }
+  return true;
+}
+
+// Which command the first words name (the command table's words); `next` is
+// where its own words start.
 Command commandOf(const std::vector<std::string>& args, std::size_t& next, bool& help) {
   next = 1;
   if (args.empty()) return Command::None;
@@ -132,14 +148,12 @@ Command commandOf(const std::vector<std::string>& args, std::size_t& next, bool&
     help = true;
     return Command::None;
   }
-  if (first == "list") return Command::List;
-  if (first == "params") return Command::Params;
-  if (first == "render") return Command::Render;
+  for (const CommandInfo& c : commands())
+    if (startsWith(args, c.words, next)) return c.command;
   if (first == "farm") {
-    next = 2;
+    // farm --help is farm slurm's: check is what farm's own jobs run.
     const std::string kind = args.size() > 1 ? args[1] : "";
-    if (kind == "slurm") return Command::FarmSlurm;
-    if (kind == "check") return Command::FarmCheck;
+    next = 2;
     if (kind == "--help" || kind == "-h") {
       help = true;
       return Command::FarmSlurm;
@@ -163,22 +177,16 @@ CommandLine readCommandLine(const std::vector<std::string>& args) {
   std::size_t next = 0;
   try {
     line.command = commandOf(args, next, line.help);
+    if (line.command == Command::Version && next < args.size())
+      throw CliError("--version takes nothing more, not '" + args[next] + "'");
   } catch (const CliError& e) {
     throw CliError(std::string(e.what()) + " (qzfx" + (args[0] == "farm" ? " farm" : "") + " --help shows the usage)");
   }
-  if (line.help || line.command == Command::None) return line;
+  if (line.help || line.command == Command::None || line.command == Command::Version) return line;
   try {
-    if (line.command == Command::Version || line.command == Command::List) {
-      if (next < args.size() && (args[next] == "--help" || args[next] == "-h")) line.help = true;
-      else if (next < args.size())
-        throw CliError(std::string(line.command == Command::List ? "list" : "--version") + " takes nothing more, not '" +
-                       args[next] + "'");
-      return line;
-    }
-    const Reader reader = readerOf(line.command);
-    const Words words = sortWords(args, next, reader.scope, line.help);
+    const Words words = sortWords(args, next, commandInfo(line.command).scope, line.help);
     line.operands = words.operands;
-    if (!line.help) reader.read(line, words);
+    if (!line.help) readerOf(line.command)(line, words);
   } catch (const CliError& e) {
     throw CliError(std::string(e.what()) + " (qzfx " + std::string(commandInfo(line.command).words) +
                    " --help shows the usage)");
@@ -200,12 +208,6 @@ FarmArgs parseFarmArgs(const std::vector<std::string>& args) {
 
 FarmCheckArgs farmCheckOf(const CommandLine& line) {
   return {line.job, line.farm.render.frames.value_or(""), line.operands.empty() ? "" : line.operands[0], line.farm.chunk};
-}
-
-FarmCheckArgs parseFarmCheckArgs(const std::vector<std::string>& args) {
-  std::vector<std::string> line{"farm", "check"};
-  line.insert(line.end(), args.begin(), args.end());
-  return farmCheckOf(readCommandLine(line));
 }
 
 }  // namespace qz::cli

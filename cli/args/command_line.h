@@ -75,10 +75,9 @@ struct CommandLine {
 // word at fault; with --help, only the words before it are read.
 CommandLine readCommandLine(const std::vector<std::string>& args);
 
-// The words after `qzfx render`, `qzfx farm slurm` and `qzfx farm check`.
+// The words after `qzfx render` and `qzfx farm slurm`.
 RenderArgs parseRenderArgs(const std::vector<std::string>& args);
 FarmArgs parseFarmArgs(const std::vector<std::string>& args);
-FarmCheckArgs parseFarmCheckArgs(const std::vector<std::string>& args);
 
 // What the closing task of a farm job checks, from its command line.
 FarmCheckArgs farmCheckOf(const CommandLine& line);

@@ -28,9 +28,13 @@ int chunkOf(const std::string& text) {
   return n;
 }
 
-std::string sbatchWord(const char* name, const std::string& value) {
+// A value for an #SBATCH line: one word, and where sbatch reads it in a form
+// of its own, in that form (`forms` says which).
+std::string sbatchWord(const char* name, const std::string& value, bool (*inForm)(std::string_view) = nullptr,
+                       const char* forms = "") {
   if (!isSbatchValue(value) || value[0] == '-')
     throw CliError(std::string(name) + " takes one word without spaces or quotes, as sbatch does, not '" + value + "'");
+  if (inForm && !inForm(value)) throw CliError(std::string(name) + " takes " + forms + ", not '" + value + "'");
   return value;
 }
 
@@ -42,7 +46,8 @@ const Option kOptions[] = {
      },
      nullptr},
     {"--set", "", Arity::Value, "KEY=VALUE", kRenderOption,
-     "sets a parameter of the effect before it: KEY is its index, its name or group/name, VALUE a number, on/off, an entry or a colour (qzfx params EFFECT lists the keys with their ranges)",
+     "sets a parameter of the effect before it: KEY is its index, its name or group/name, VALUE a number, "
+     "on/off, an entry or a colour (qzfx params EFFECT lists the keys with their ranges)",
      [](CommandLine& l, const std::string& v) {
        Chain& chain = render(l).chain;
        if (chain.empty()) throw CliError("--set " + v + " comes before any effect; it belongs after the --effect it sets");
@@ -50,7 +55,8 @@ const Option kOptions[] = {
      },
      nullptr},
     {"--preset", "", Arity::Value, "FILE", kRenderOption,
-     "adds the effects and settings of a JSON preset (qzfx params EFFECT --json writes one; - reads it from standard input); a --set after it overrides the preset's last effect",
+     "adds the effects and settings of a JSON preset (qzfx params EFFECT --json writes one; - reads it "
+     "from standard input); a --set after it overrides the preset's last effect",
      [](CommandLine& l, const std::string& v) {
        if (v.empty()) throw CliError("--preset needs a file name");
        render(l).chain.push_back({{}, v, {}});
@@ -93,21 +99,17 @@ const Option kOptions[] = {
     {"--time", "", Arity::Value, "LIMIT", kSlurmOption,
      "time limit per task, as sbatch takes it: minutes, M:S, H:M:S, D-H, D-H:M or D-H:M:S (e.g. 2:00:00)",
      [](CommandLine& l, const std::string& v) {
-       sbatchWord("--time", v);
-       if (!isSlurmTime(v))
-         throw CliError("--time takes a time limit as sbatch does: minutes, minutes:seconds, hours:minutes:seconds, "
-                        "days-hours, days-hours:minutes or days-hours:minutes:seconds (e.g. 2:00:00), not '" + v + "'");
-       l.farm.time = v;
+       l.farm.time = sbatchWord("--time", v, isSlurmTime,
+                                "a time limit as sbatch does: minutes, minutes:seconds, hours:minutes:seconds, "
+                                "days-hours, days-hours:minutes or days-hours:minutes:seconds (e.g. 2:00:00)");
      },
      nullptr},
     {"--mem", "", Arity::Value, "SIZE", kSlurmOption,
      "memory per task, as sbatch takes it: megabytes, or a number with K, M, G or T (e.g. 8G)",
      [](CommandLine& l, const std::string& v) {
-       sbatchWord("--mem", v);
-       if (!isSlurmMemory(v))
-         throw CliError("--mem takes a memory size as sbatch does: a number of megabytes, or a number followed by "
-                        "K, M, G or T (e.g. 16G), not '" + v + "'");
-       l.farm.mem = v;
+       l.farm.mem = sbatchWord("--mem", v, isSlurmMemory,
+                               "a memory size as sbatch does: a number of megabytes, or a number followed by K, M, "
+                               "G or T (e.g. 16G)");
      },
      nullptr},
     {"--dry-run", "", Arity::Switch, "", kSlurmOption, "print the job scripts instead of submitting them",
@@ -121,12 +123,15 @@ const Option kOptions[] = {
     {"--json", "", Arity::Switch, "", kParamsOption, "the defaults as a preset, for render --preset",
      [](CommandLine& l, const std::string&) { l.json = true; }, nullptr},
 
-    {"--help", "-h", Arity::Switch, "", kEveryCommand, "shows this text",
-     [](CommandLine& l, const std::string&) { l.help = true; }, nullptr},
+    // No setter: reading ends at it, and the command's usage is all there is to do.
+    {"--help", "-h", Arity::Switch, "", kEveryCommand, "shows this text", nullptr, nullptr},
 };
 
 const CommandInfo kCommands[] = {
-    {Command::List, "list", "", "the effects found, with their names", 0, "", ""},
+    {Command::List, "list", "", "the effects found, with their names", kListOption,
+     "  each effect found: its short name, its effect name and its file; qzfx looks in the\n"
+     "  folders of QZ_PLUGIN_PATH, else beside itself and in the installed plug-in folder",
+     ""},
     {Command::Params, "params", "EFFECT [--json]", "index, group, name, kind, range and default of each parameter",
      kParamsOption,
      "  EFFECT             the short name in any case (Keying) or the effect name\n"

@@ -26,7 +26,8 @@ enum Scope : unsigned {
   kRenderOption = 1u << 1,  // qzfx render, and qzfx farm slurm's render options
   kSlurmOption = 1u << 2,   // qzfx farm slurm's own
   kCheckOption = 1u << 3,   // qzfx farm check
-  kEveryCommand = kParamsOption | kRenderOption | kSlurmOption | kCheckOption,
+  kListOption = 1u << 4,    // qzfx list (which takes --help only)
+  kEveryCommand = kParamsOption | kRenderOption | kSlurmOption | kCheckOption | kListOption,
 };
 
 struct Option {
@@ -39,7 +40,7 @@ struct Option {
   // texts break it where they need).
   std::string_view help;
   // Sets what the option says. Throws CliError naming the option for a value
-  // it does not take.
+  // it does not take. Null for --help, at which reading ends.
   void (*set)(CommandLine& line, const std::string& value);
   // For a render option each task of a farm job takes as the user gave it:
   // appends the option's words as set in `args` (nothing where it is not
@@ -67,7 +68,9 @@ struct CommandInfo {
   std::string_view about, notes;
 };
 
+// The commands users run and farm check, in the order qzfx --help lists them.
 std::span<const CommandInfo> commands();
+// The entry of `command`, which must be one of them (not None or Version).
 const CommandInfo& commandInfo(Command command);
 
 }  // namespace qz::cli
