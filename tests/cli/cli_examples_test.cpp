@@ -95,7 +95,9 @@ class Examples : public ::testing::Test {
 
   // Runs each command in `folder` with this build's qzfx first on PATH.
   void runAll(const std::vector<std::string>& commands, const fs::path& folder) {
-#ifndef _WIN32
+#ifdef _WIN32
+    (void)commands, (void)folder;  // SetUp skips the tests there
+#else
     const std::string bin = fs::path(QZFX_PATH).parent_path().string();
     for (std::string command : commands) {
       SCOPED_TRACE(command);
