@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     line = qz::cli::readCommandLine(words);
   } catch (const qz::cli::CliError& e) {
-    if (std::string(e.what()).find('\n') != std::string::npos) std::abort();
+    // One line, but for the words it quotes, which may hold line breaks of their own.
+    const std::string message = e.what();
+    const bool breaks = std::string(reinterpret_cast<const char*>(data), size).find('\n') != std::string::npos;
+    if (message.empty() || (!breaks && message.find('\n') != std::string::npos)) std::abort();
     return 0;
   }
   if (line.help || line.command != qz::cli::Command::Render) return 0;
