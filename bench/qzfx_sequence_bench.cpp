@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "bench/qzfx_bench_files.h"
-#include "cli/commands.h"
-#include "cli/image_file.h"
-#include "cli/picture.h"
+#include "cli/render/frame_render.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
 #include "samples/artwork.h"
 
 namespace {
@@ -51,7 +51,7 @@ void sequence(benchmark::State& state, bool fastPng) {
   qz::bench::pluginsFromTheBuild();
   qz::cli::RenderArgs args;
   // The sky and the ribbon keyed out, as on the sample page.
-  args.chain = {{false, "Keying", {"2=on", "3=#87ceeb", "4=5", "7=on"}}};
+  args.chain = {qz::cli::effectLink("Keying", {"2=on", "3=#87ceeb", "4=5", "7=on"})};
   args.input = shot.path("in.####.png");
   args.output = shot.path("out.####.png");
   args.jobs = static_cast<int>(state.range(0));

@@ -19,8 +19,8 @@ extern char** environ;
 #endif
 
 #include "bench/qzfx_bench_files.h"
-#include "cli/image_file.h"
-#include "cli/picture.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
 #include "samples/artwork.h"
 
 namespace {

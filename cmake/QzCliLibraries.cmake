@@ -1,12 +1,9 @@
-# What qzfx builds on besides the host: a PNG library and two header-only ones.
-#   qz_png          libspng: Debian's on Linux; for Windows spng.c from Debian's
-#                   source package (tools/fetch_source_packages.sh), compiled here
-#                   with the cross toolchain's static zlib. The same version on
-#                   both sides, so the same picture gives the same file bytes.
-#   qz_cli_headers  CLI11 and nlohmann-json (cmake/QzJson.cmake). The cross
-#                   compiler gets only CLI11's folder, staged under the build
-#                   tree: /usr/include on its path would mix Linux headers into
-#                   the Windows build.
+# What qzfx builds on besides the host: a PNG library, and nlohmann-json for
+# its presets (cmake/QzJson.cmake).
+#   qz_png  libspng: Debian's on Linux; for Windows spng.c from Debian's source
+#           package (tools/fetch_source_packages.sh), compiled here with the
+#           cross toolchain's static zlib. The same version on both sides, so
+#           the same picture gives the same file bytes.
 include_guard(GLOBAL)
 include(${CMAKE_SOURCE_DIR}/cmake/QzJson.cmake)
 
@@ -25,36 +22,23 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   target_compile_definitions(qz_png PUBLIC SPNG_STATIC PRIVATE SPNG_DISABLE_OPT)
   target_compile_options(qz_png PRIVATE -w)  # not our code; its warnings are not ours to fix
   target_link_libraries(qz_png PUBLIC ${QZ_STATIC_ZLIB})
-
-  set(qz_staged ${CMAKE_BINARY_DIR}/deps/include)
-  file(MAKE_DIRECTORY ${qz_staged})
-  if(NOT EXISTS ${qz_staged}/CLI)
-    file(CREATE_LINK /usr/include/CLI ${qz_staged}/CLI SYMBOLIC)
-  endif()
-  add_library(qz_cli_headers INTERFACE)
-  target_include_directories(qz_cli_headers SYSTEM INTERFACE ${qz_staged})
-  target_link_libraries(qz_cli_headers INTERFACE qz_json)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(QZ_SPNG REQUIRED IMPORTED_TARGET spng)
   find_package(ZLIB REQUIRED)
   add_library(qz_png INTERFACE)
   target_link_libraries(qz_png INTERFACE PkgConfig::QZ_SPNG ZLIB::ZLIB)
-
-  find_package(CLI11 CONFIG REQUIRED)
-  add_library(qz_cli_headers INTERFACE)
-  target_link_libraries(qz_cli_headers INTERFACE CLI11::CLI11 qz_json)
 endif()
 
 # qzfx_oiio.so: the image library (OpenImageIO and its ~260 libraries) behind a
-# small C interface (cli/oiio_module.h), opened by `consumer` the first time a
+# small C interface (cli/image/oiio_module.h), opened by `consumer` the first time a
 # file is not PNG, so that starting qzfx costs no more than its own libraries.
 # It sits in lib/qzfx one folder up from the programs, in the build tree as
 # in an installation (bin/qzfx), and is looked for there only. It is built
 # with the same flags as everything else, sanitizers included.
 function(qz_oiio_module consumer)
   set(module_dir lib/qzfx)
-  add_library(qzfx_oiio MODULE ${CMAKE_SOURCE_DIR}/cli/oiio/oiio_module.cpp)
+  add_library(qzfx_oiio MODULE ${CMAKE_SOURCE_DIR}/cli/image/oiio/oiio_module.cpp)
   target_include_directories(qzfx_oiio PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(qzfx_oiio PRIVATE OpenImageIO::OpenImageIO)
   set_target_properties(qzfx_oiio PROPERTIES

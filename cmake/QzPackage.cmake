@@ -22,13 +22,20 @@ if(WIN32)
   install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/QzChecksums.cmake)
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${QZ_INSTALL_DOCDIR})
-  # The man page is the README's qzfx section.
+  # The man page is the README's qzfx and render farm sections, with the
+  # options as qzfx's option table gives them.
+  if(NOT TARGET qzfx_options_page)
+    message(FATAL_ERROR "the man page needs qzfx (QZ_BUILD_CLI)")
+  endif()
   find_program(QZ_PYTHON3 python3 REQUIRED)
   set(qzfx_man ${CMAKE_BINARY_DIR}/qzfx.1.gz)
+  set(qzfx_options ${CMAKE_BINARY_DIR}/qzfx-options.tsv)
   add_custom_command(OUTPUT ${qzfx_man}
+    COMMAND qzfx_options_page > ${qzfx_options}
     COMMAND ${QZ_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/readme_man.py ${CMAKE_SOURCE_DIR}/README.md
-            ${PROJECT_VERSION} ${qzfx_man}
-    DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/readme_man.py
+            ${PROJECT_VERSION} ${qzfx_options} ${qzfx_man}
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/tools/readme_man.py qzfx_options_page
+    BYPRODUCTS ${qzfx_options}
     VERBATIM)
   add_custom_target(qzfx_man ALL DEPENDS ${qzfx_man})
   install(FILES ${qzfx_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cli/error.h"
-#include "cli/frame_pattern.h"
+#include "cli/args/frame_pattern.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/param_info.h"
+#include "cli/effects/param_info.h"
 
 namespace qz::fuzz {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/platform/sanitizer_hooks.h"
 
 namespace {
 

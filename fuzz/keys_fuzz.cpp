@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/error.h"
-#include "cli/param_keys.h"
+#include "cli/effects/param_keys.h"
 #include "fuzz/fuzz_params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_file.h"
-#include "cli/picture.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
 #include "samples/handbook.h"
 
 int main(int argc, char** argv) {

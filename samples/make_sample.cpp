@@ -3,8 +3,8 @@
 #include <iostream>
 #include <string>
 
-#include "cli/image_file.h"
-#include "cli/picture.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
 #include "samples/artwork.h"
 
 int main(int argc, char** argv) {

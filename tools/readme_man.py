@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Writes qzfx's man page from the README's "## qzfx" section, so the page says
-what the README says: its first code block is the synopsis, the rest (prose,
-code blocks, bullet lists) the description. Output is gzip-compressed without
-a time stamp, so the same README gives the same bytes.
-Usage: readme_man.py README.md VERSION OUTPUT.1.gz"""
+"""Writes qzfx's man page from the README's "## qzfx" and "## On a render
+farm" sections and qzfx's option table, so the page says what the README and
+the program say: the qzfx section's first code block is the synopsis, the rest
+of it (prose, code blocks, bullet lists) the description, then the options as
+the table gives them (one "COMMAND<TAB>OPTION<TAB>HELP" line each, written by
+qzfx_options_page), then the render farm section. Every command in the code
+blocks of both sections is run by a test (tests/cli/cli_examples_test.cpp).
+Output is gzip-compressed without a time stamp, so the same input gives the
+same bytes.
+Usage: readme_man.py README.md VERSION OPTIONS.tsv OUTPUT.1.gz"""
 import gzip
 import re
 import sys
+
+SECTIONS = ("qzfx", "On a render farm")
 
 
 def section(text, title):
@@ -52,28 +59,46 @@ def blocks(body):
             i += 1
 
 
-def man_page(readme, version):
-    out = ['.TH QZFX 1 "" "QZ Effects %s" "User Commands"' % version,
-           ".SH NAME",
-           "qzfx \\- renders image files through the QZ Effects plug\\-ins"]
-    synopsis_done = False
-    for kind, content in blocks(section(readme, "qzfx")):
-        if kind == "code" and not synopsis_done:
-            out += [".SH SYNOPSIS", ".nf"] + [roff_line(l, code=True) for l in content] + [".fi",
-                                                                                                   ".SH DESCRIPTION"]
-            synopsis_done = True
+def described(body, synopsis=False):
+    out = []
+    for kind, content in blocks(body):
+        if kind == "code" and synopsis:
+            out += [".SH SYNOPSIS", ".nf"] + [roff_line(l, code=True) for l in content] + [".fi", ".SH DESCRIPTION"]
+            synopsis = False
         elif kind == "code":
             out += [".PP", ".RS 4", ".nf"] + [roff_line(l, code=True) for l in content] + [".fi", ".RE"]
         elif kind == "item":
             out += [".IP \\(bu 2", roff_line(content)]
         else:
             out += [".PP", roff_line(content)]
+    return out
+
+
+def options(table):
+    out = [".SH OPTIONS"]
+    command = None
+    for line in table.splitlines():
+        name, option, help_text = line.split("\t")
+        if name != command:
+            out += [".SS qzfx %s" % roff_line(name)]
+            command = name
+        out += [".TP", "\\fB%s\\fR" % roff_line(option, code=True), roff_line(help_text)]
+    return out
+
+
+def man_page(readme, version, table):
+    out = ['.TH QZFX 1 "" "QZ Effects %s" "User Commands"' % version,
+           ".SH NAME",
+           "qzfx \\- renders image files through the QZ Effects plug\\-ins"]
+    out += described(section(readme, SECTIONS[0]), synopsis=True)
+    out += options(table)
+    out += [".SH RENDER FARM"] + described(section(readme, SECTIONS[1]))
     return "\n".join(out) + "\n"
 
 
 def main(args):
-    readme, version, output = args
-    page = man_page(open(readme, encoding="utf-8").read(), version)
+    readme, version, table, output = args
+    page = man_page(open(readme, encoding="utf-8").read(), version, open(table, encoding="utf-8").read())
     with open(output, "wb") as raw, gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=0) as packed:
         packed.write(page.encode("utf-8"))
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libbenchmark-dev
-  libopenimageio-dev openimageio-tools libcli11-dev nlohmann-json3-dev libopencv-dev
+  libopenimageio-dev openimageio-tools nlohmann-json3-dev libopencv-dev
   # The Windows build: cross compiler, wine to run its programs, python3 to read its files.
   g++-mingw-w64-x86-64-posix wine wine64 python3
   # Its tests run under a Japanese and an English locale (see make_locales).

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_render.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 
@@ -191,8 +191,8 @@ TEST_F(BadFiles, UnusableFilesFailInOneLineAndLeaveTheOutputAlone) {
   };
   const char* tooLarge = "pixels are more than qzfx reads";
   std::vector<Case> cases = {
-      {"cut-in-header.png", good.substr(0, 20), false, ""},
-      {"cut-in-pixels.png", good.substr(0, good.size() - 30), false, ""},
+      {"cut-in-header.png", good.substr(0, 20), false, "it is cut short"},
+      {"cut-in-pixels.png", good.substr(0, good.size() - 30), false, "it is cut short"},
       // A few bytes that claim 100000 x 100000 pixels: refused, not allocated.
       {"huge.png", png8(100000, 100000, 6, rgbaRows(2, 1)), false, tooLarge},
       {"huge-grey.png", png8(100000, 100000, 0, std::string(4, '\x7f')), false, tooLarge},

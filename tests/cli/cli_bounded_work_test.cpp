@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "cli/args/frame_pattern.h"
 #include "cli/error.h"
-#include "cli/frame_files.h"
-#include "cli/frame_pattern.h"
-#include "cli/image_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_files.h"
 #include "tests/cli/cli_files.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"

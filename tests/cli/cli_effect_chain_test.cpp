@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/effect_chain.h"
+#include "cli/effects/effect_chain.h"
 #include "cli/error.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"

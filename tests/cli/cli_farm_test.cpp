@@ -3,15 +3,19 @@
 // check's report, and submission through a stand-in for sbatch.
 #include <fstream>
 
+#include "cli/args/frame_pattern.h"
 #include "cli/chain.h"
+#include "cli/effects/effect_chain.h"
+#include "cli/effects/preset.h"
 #include "cli/error.h"
-#include "cli/farm.h"
-#include "cli/frame_chunks.h"
-#include "cli/frame_pattern.h"
-#include "cli/image_file.h"
-#include "cli/picture.h"
-#include "cli/shell_words.h"
-#include "cli/utf8_args.h"
+#include "cli/farm/farm.h"
+#include "cli/farm/farm_check.h"
+#include "cli/farm/frame_chunks.h"
+#include "cli/farm/shell_words.h"
+#include "cli/image/image_file.h"
+#include "cli/image/picture.h"
+#include "cli/platform/utf8_args.h"
+#include "cli/render/plan.h"
 #include "tests/cli/cli_files.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
@@ -54,7 +58,7 @@ TEST(FarmChunks, SplitInOrderAndNamedAsFrameLists) {
 }
 
 TEST(FarmArgs, FarmOptionsAreTakenOutAndTheRestIsARender) {
-  const FarmArgs f = parseFarmArgs({"Keying", "in.####.png", "--chunk", "6", "out.####.png", "--set", "--wait",
+  const FarmArgs f = parseFarmArgs({"Keying", "in.####.png", "--chunk", "6", "out.####.png", "--set", "--wait=1",
                                     "--partition=render", "--time", "1:00:00", "--mem", "8G", "--jobs", "4", "--wait"});
   EXPECT_EQ(f.chunk, 6);
   EXPECT_EQ(f.partition, "render");
@@ -63,7 +67,9 @@ TEST(FarmArgs, FarmOptionsAreTakenOutAndTheRestIsARender) {
   EXPECT_TRUE(f.wait);
   EXPECT_FALSE(f.dryRun);
   ASSERT_EQ(f.render.chain.size(), 1u);
-  EXPECT_EQ(f.render.chain[0].settings, std::vector<std::string>{"--wait"});  // a --set's value, not farm's option
+  ASSERT_EQ(f.render.chain[0].settings.size(), 1u);  // a --set's value, not farm's option
+  EXPECT_EQ(f.render.chain[0].settings[0].key, "--wait");
+  EXPECT_EQ(f.render.chain[0].settings[0].value, "1");
   EXPECT_EQ(f.render.jobs, 4);
   EXPECT_EQ(f.render.output, "out.####.png");
 }
@@ -83,6 +89,10 @@ TEST(FarmArgs, MistakesAreNamed) {
       {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--mem", "-8G"}, "--mem takes one word"},
       {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--wait=1"}, "--wait takes no value"},
       {{"Keying", "a.####.png", "b.####.png", "--chunk"}, "--chunk needs a value"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--time", "banana"}, "--time takes a time limit as sbatch does"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--time", "1:2:3:4"}, "not '1:2:3:4'"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--mem", "lots"}, "--mem takes a memory size as sbatch does"},
+      {{"Keying", "a.####.png", "b.####.png", "--chunk", "4", "--mem", "8GB"}, "not '8GB'"},
   };
   for (const Case& c : cases) {
     const std::string message = errorOf([&] { parseFarmArgs(c.args); });
@@ -116,9 +126,11 @@ std::vector<std::string> argumentsOf(const std::string& text) {
 }
 #endif
 
-// Names with spaces, quotes, '$' and Japanese text, and a preset with
-// Japanese keys, reach the program on the node byte for byte: the script is
-// run by bash, with a stand-in for qzfx that records its arguments.
+// Names with spaces, quotes, '$' and Japanese text reach the program on the
+// node byte for byte, and the chain as planned, presets and --set overrides
+// included, reaches it as the preset it reads on its standard input: the
+// script is run by bash, with a stand-in for qzfx that records its
+// arguments and what it was given to read.
 TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
 #ifdef _WIN32
   GTEST_SKIP() << "the job scripts are run by bash on Linux nodes";
@@ -136,7 +148,7 @@ TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
   EXPECT_EQ(job.chunks, (std::vector<std::string>{"1,2", "3,4", "5"}));
 
   std::ofstream(at("fake qzfx's")) << "#!/bin/sh\n{ pwd; printf '%s\\n' \"$QZ_PLUGIN_PATH\"; } > \"$RECORD.where\"\n"
-                                      "printf '%s\\0' \"$@\" > \"$RECORD\"\n";
+                                      "printf '%s\\0' \"$@\" > \"$RECORD\"\ncat > \"$RECORD.stdin\"\n";
   fs::permissions(at("fake qzfx's"), fs::perms::owner_all);
   std::ofstream(at("job.sh"), std::ios::binary) << renderScript(job);
   std::ofstream(at("check.sh"), std::ios::binary) << checkScript(job, "77");
@@ -156,24 +168,32 @@ TEST_F(FarmFolder, ScriptsCarryTheChainAndNamesExactly) {
             (std::vector<std::string>{"--frames", "5", "--skip-existing", "--jobs", "3", "--", input,
                                       name("shot $HOME 'q' 日本/out `ls`.####.png")}))
       << "trailing arguments";
-  // Read back, the arguments are the chain that was asked for.
+  // Read back, the arguments are the options that were asked for, and the
+  // preset on standard input sets the chain that was asked for.
   const RenderArgs back = parseRenderArgs(std::vector<std::string>(task.begin() + 1, task.end()));
   EXPECT_EQ(task[0], "render");
   EXPECT_EQ(back.depth, 16);
   EXPECT_TRUE(back.keepGoing && back.skipExisting && back.fastPng);
+  EXPECT_FALSE(back.legacy || back.quiet);
   EXPECT_EQ(back.frames, "5");
-  const auto asked = buildChain(args.render.chain), got = buildChain(back.chain);
+  ASSERT_EQ(back.chain.size(), 1u);
+  EXPECT_EQ(back.chain[0].preset, "-");
+  const std::string given = readText(at("record.stdin"));
+  EXPECT_EQ(given, job.preset);
+  const Chain got = parsePreset(given, "-");
   ASSERT_EQ(got.size(), 2u);
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    EXPECT_EQ(got[i].effect, asked[i].effect);
-    ASSERT_EQ(got[i].settings.size(), asked[i].settings.size());
-    for (std::size_t k = 0; k < asked[i].settings.size(); ++k) {
-      EXPECT_EQ(got[i].settings[k].key, asked[i].settings[k].key);
-      EXPECT_EQ(got[i].settings[k].value, asked[i].settings[k].value);
-    }
-  }
-  EXPECT_EQ(got[0].settings[1].value, "135,206,235");
-  EXPECT_EQ(got[0].settings[3].value, "40,220,90");
+  EXPECT_EQ(got[0].effect, "QZ_Keying_01_");
+  EXPECT_EQ(got[1].effect, "QZ_Blur_01_");
+  const auto settingsOf = [](const ChainLink& link) {
+    std::vector<std::pair<std::string, std::string>> s;
+    for (const Setting& setting : link.settings) s.emplace_back(setting.key, setting.value);
+    return s;
+  };
+  // The preset's Japanese keys and the --set that overrode one of them, by index, last value.
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(settingsOf(got[0]), (Settings{{"2", "on"}, {"3", "#28dc5a"}}));
+  EXPECT_EQ(settingsOf(got[1]), (Settings{{"1", "2.5"}}));
+  EXPECT_EQ(presetText(EffectChain(got).asSet()), presetText(EffectChain(readPresets(args.render.chain)).asSet()));
 
   const auto [check, checkWhere] = runScript("check.sh", "");
   EXPECT_EQ(check, (std::vector<std::string>{"farm", "check", "--job", "77", "--frames", "1-5", "--chunk", "2", "--",
@@ -195,8 +215,15 @@ TEST_F(FarmFolder, MistakesFailBeforeAnythingIsSubmitted) {
   EXPECT_NE(plan({"--effect", "NoSuchEffect"}).find("NoSuchEffect"), std::string::npos);
   EXPECT_NE(plan({"--effect", "Blur", "--set", "nothing=1"}).find("nothing"), std::string::npos);
   EXPECT_NE(plan({"--effect", "Blur", "--frames", "1-4"}).find("missing frame 4"), std::string::npos);
+  // A key with '=' is judged as qzfx render judges it: it names no parameter of Blur.
   std::ofstream(at("eq.json")) << R"({"effect": "Blur", "settings": {"a=b": 1}})";
-  EXPECT_NE(plan({"--preset", name("eq.json")}).find("'a=b'"), std::string::npos);
+  const std::string withEquals = plan({"--preset", name("eq.json")});
+  EXPECT_NE(withEquals.find("effect Blur, key 'a=b': unknown parameter 'a=b'; the parameters are: "), std::string::npos)
+      << withEquals;
+  EXPECT_EQ(withEquals, errorOf([&] {
+              planRender(parseFarmArgs({name("in.####.png"), name("out.####.png"), "--chunk", "2", "--preset",
+                                        name("eq.json")}).render);
+            }));
   EXPECT_EQ(plan({"--effect", "Blur"}), "(no error)");
 }
 
@@ -227,6 +254,7 @@ class FakeSbatch : public FarmFolder {
     std::ofstream(at("bin/sbatch")) << "#!/bin/sh\nn=$(ls \"$FAKE\" | grep -c '^args')\n"
                                        "printf '%s\\n' \"$@\" > \"$FAKE/args$n\"; cat > \"$FAKE/script$n\"\n"
                                        "[ -z \"$REFUSE\" ] || { echo \"sbatch: error: $REFUSE\" >&2; exit 1; }\n"
+                                       "[ -z \"$SAYS\" ] || { printf '%s' \"$SAYS\" >&2; exit 1; }\n"
                                        "echo \"$((41 + n));cluster\"\n";
     fs::permissions(at("bin/sbatch"), fs::perms::owner_all);
     fs::create_directories(at("calls"));
@@ -257,6 +285,17 @@ TEST_F(FakeSbatch, RefusalsAndAMissingSbatchAreOneLine) {
     qz::clitest::ScopedEnv refuse("REFUSE", "Batch job submission failed: Invalid partition name specified");
     EXPECT_EQ(errorOf([&] { farmSlurm(args({"--partition", "nope"}), out, err); }),
               "sbatch refused the job: sbatch: error: Batch job submission failed: Invalid partition name specified");
+  }
+  {
+    // What sbatch says on a machine that belongs to no cluster.
+    qz::clitest::ScopedEnv says("SAYS", "sbatch: error: resolve_ctls_from_dns_srv: res_nsearch error: Unknown host\n"
+                                        "sbatch: error: fetch_config: DNS SRV lookup failed\n"
+                                        "sbatch: error: _establish_config_source: failed to fetch config\n"
+                                        "sbatch: fatal: Could not establish a configuration source\n");
+    const std::string error = errorOf([&] { farmSlurm(args(), out, err); });
+    EXPECT_EQ(error.rfind("sbatch refused the job: no Slurm cluster is reachable from this machine: ", 0), 0u) << error;
+    EXPECT_NE(error.find("--dry-run"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
   qz::clitest::ScopedEnv nowhere("PATH", name("calls").c_str());
   EXPECT_EQ(errorOf([&] { farmSlurm(args(), out, err); }).rfind("sbatch not found: ", 0), 0u);

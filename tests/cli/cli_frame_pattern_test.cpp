@@ -1,6 +1,6 @@
 // Frame patterns and frame lists as users write them.
+#include "cli/args/frame_pattern.h"
 #include "cli/error.h"
-#include "cli/frame_pattern.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
-#include "cli/read_budget.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/image/read_budget.h"
+#include "cli/platform/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"

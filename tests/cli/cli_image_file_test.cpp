@@ -1,11 +1,11 @@
 #include <cctype>
 #include <fstream>
 
-#include "cli/atomic_output.h"
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/atomic_output.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/platform/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

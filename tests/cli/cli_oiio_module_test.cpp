@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/platform/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

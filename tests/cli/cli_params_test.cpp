@@ -1,11 +1,11 @@
 #include <cstring>
 
+#include "cli/effects/param_info.h"
+#include "cli/effects/param_keys.h"
+#include "cli/effects/param_values.h"
 #include "cli/error.h"
-#include "cli/param_info.h"
-#include "cli/param_keys.h"
-#include "cli/param_values.h"
-#include "tests/probe/probe.h"
 #include "tests/cli/error_of.h"
+#include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "cli/picture.h"
+#include "cli/image/picture.h"
 #include "tests/support/test_support.h"
 
 namespace {

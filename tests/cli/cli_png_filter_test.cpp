@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "cli/png_file.h"
-#include "cli/png_filter_choice.h"
+#include "cli/image/png_file.h"
+#include "cli/image/png_filter_choice.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

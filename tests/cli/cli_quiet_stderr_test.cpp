@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/quiet_stderr.h"
+#include "cli/platform/quiet_stderr.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,11 +6,15 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/commands.h"
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_render.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 
@@ -118,6 +122,55 @@ TEST_F(Qzfx, ErrorsAreOneLineAndLeaveTheOutputAlone) {
   EXPECT_EQ(qz::clitest::fileCount(folder.path()), 4);  // nothing new, no temporary files
 }
 
+// What a new user meets first: no command, and --help of every command.
+TEST_F(Qzfx, WithoutACommandOrWithHelpItShowsTheUsage) {
+  const auto none = run({});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err.rfind("usage:\n  qzfx list ", 0), 0u) << none.err;
+  for (const auto& args : {std::vector<std::string>{"--help"}, {"render", "--help"}, {"farm", "--help"},
+                           {"farm", "check", "--help"}, {"params", "-h"}, {"list", "--help"}}) {
+    const auto r = run(args);
+    EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+    EXPECT_EQ(r.out.rfind("usage:", 0), 0u) << r.out;
+  }
+  const auto render = run({"render", "--help"});
+  EXPECT_NE(render.out.find("qzfx params EFFECT"), std::string::npos) << render.out;
+  const auto wrong = run({"render", "a.png"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_EQ(wrong.err, "qzfx: render takes INPUT and OUTPUT, with EFFECT before them unless --effect or --preset names "
+                       "it (qzfx render --help shows the usage)\n");
+}
+
+// An output folder no file can be made in is found before any frame renders,
+// not when the first frame is written.
+TEST_F(Qzfx, AnUnwritableOutputFolderFailsBeforeRendering) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder nobody may write to is made differently on Windows";
+#else
+  for (int f = 1; f <= 3; ++f) writePicture(picture8(6, 4), file("in.000" + std::to_string(f) + ".png"));
+  // Permissions do not hold back root; /proc takes no new files from anyone.
+  fs::path locked = "/proc";
+  if (geteuid() != 0) {
+    locked = file("locked");
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  for (const auto& [in, out] : {std::pair{file("in.####.png").string(), (locked / "out.####.png").string()},
+                                std::pair{file("in.0001.png").string(), (locked / "out.png").string()}}) {
+    const auto r = run({"render", "Scroll", in, out, "--keep-going"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "") << "no frame rendered";
+    EXPECT_NE(r.err.find("no file can be made in the folder " + locked.string()), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  fs::create_directory(file("folder.png"));
+  EXPECT_NE(run({"render", "Scroll", file("in.0001.png").string(), file("folder.png").string()}).err.find("it is a folder"),
+            std::string::npos);
+#endif
+}
+
 TEST_F(Qzfx, FindsItsPluginsBesideItselfOrWhereTheEnvironmentSays) {
   {
     const qz::clitest::ScopedEnv none("QZ_PLUGIN_PATH", nullptr);
@@ -188,12 +241,13 @@ TEST_F(Qzfx, SequencesReportWithoutControlCharacters) {
   EXPECT_FALSE(fs::exists(file("s.0003.png")));
 }
 
-// params --json is a preset that renders as the defaults do.
+// params --json is a preset, of this format and naming the effect in full,
+// that renders as the defaults do.
 TEST_F(Qzfx, DefaultsAsJsonServeAsAPreset) {
   writePicture(picture8(9, 7), file("in.png"));
   const auto json = run({"params", "Keying", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out.rfind("{\n  \"effect\": \"Keying\",\n  \"settings\": {\n", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.rfind("{\n  \"format\": 1,\n  \"effect\": \"QZ_Keying_01_\",\n  \"settings\": {\n", 0), 0u) << json.out;
   std::ofstream(file("keying.json"), std::ios::binary) << json.out;
   const auto viaPreset = run({"render", file("in.png").string(), file("p.png").string(), "--preset", file("keying.json").string()});
   ASSERT_EQ(viaPreset.exitCode, 0) << viaPreset.err;

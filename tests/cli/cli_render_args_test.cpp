@@ -1,9 +1,12 @@
 // The render command line and preset files read into requests, before any
 // file or plug-in is touched.
+#include <iostream>
+#include <sstream>
+
+#include "cli/args/command_line.h"
 #include "cli/chain.h"
+#include "cli/effects/preset.h"
 #include "cli/error.h"
-#include "cli/preset.h"
-#include "cli/render_args.h"
 #include "tests/cli/error_of.h"
 #include "tests/support/test_support.h"
 
@@ -16,9 +19,9 @@ using qz::clitest::errorOf;
 // The chain as "A[k=v,k=v] B[...]", presets marked with '@'.
 std::string chainText(const RenderArgs& r) {
   std::string s;
-  for (const ChainItem& c : r.chain) {
-    s += (s.empty() ? "" : " ") + std::string(c.preset ? "@" : "") + c.name + "[";
-    for (std::size_t i = 0; i < c.settings.size(); ++i) s += (i ? "," : "") + c.settings[i];
+  for (const ChainLink& c : r.chain) {
+    s += (s.empty() ? "" : " ") + (c.standsForPreset() ? "@" + c.preset : c.effect) + "[";
+    for (std::size_t i = 0; i < c.settings.size(); ++i) s += (i ? "," : "") + c.settings[i].key + "=" + c.settings[i].value;
     s += "]";
   }
   return s;
@@ -61,7 +64,7 @@ TEST(RenderArgs, OptionsAndTheirValues) {
   EXPECT_EQ(defaults.jobs, 0);
   EXPECT_FALSE(defaults.frames);
   EXPECT_FALSE(defaults.skipExisting);
-  EXPECT_TRUE(parseRenderArgs({"--help"}).help);
+  EXPECT_TRUE(readCommandLine({"render", "--help"}).help);
 }
 
 TEST(RenderArgs, MistakesAreNamed) {
@@ -126,6 +129,9 @@ TEST(Presets, MistakesNameTheFileAndWhereInIt) {
       {"{\"effect\": \"Keying\", \"settings\": {\"3\": [1, 2]}}", "key '3': expects"},
       {"{\"effect\": \"Keying\", \"settings\": {\"3\": {\"r\": 1}}}", "key '3': expects"},
       {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", "deeper"},
+      {"{\"format\": 2, \"effect\": \"QZ_Keying_01_\"}", "p.json: format 2 comes from a newer qzfx; this one reads up to 1"},
+      {"{\"format\": \"1\", \"effect\": \"QZ_Keying_01_\"}", "p.json: \"format\" must be a whole number"},
+      {"[{\"format\": 1, \"effect\": \"A\"}, {\"format\": -1, \"effect\": \"B\"}]", "(entry 2): \"format\" must be"},
   };
   for (const Case& c : cases) {
     const std::string error = errorOf([&] { parsePreset(c.text, "p.json"); });
@@ -134,14 +140,56 @@ TEST(Presets, MistakesNameTheFileAndWhereInIt) {
   }
 }
 
+// What presetText writes reads back as the same keys and values, whatever
+// they hold: '=', Japanese text, quotes; a chain as an array, one effect as an object.
+TEST(Presets, WrittenAndReadBackTheSame) {
+  ParamValue on, colour, number, entry;
+  on.on = true, colour.colour = {255, 40, 220, 90}, number.number = 0.1, entry.entry = 2;
+  const std::vector<PresetEffect> written{
+      {"QZ_Keying_01_", {{"a=b", ParamKind::Checkbox, on}, {"透過色0/透過基準色", ParamKind::Colour, colour}}},
+      {"QZ_Blur_01_", {{"1", ParamKind::FloatSlider, number}, {"say \"2\"", ParamKind::Popup, entry}}}};
+  const Chain back = parsePreset(presetText(written), "p.json");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].effect, "QZ_Keying_01_");
+  EXPECT_EQ(back[1].effect, "QZ_Blur_01_");
+  const std::vector<std::pair<std::string, std::string>> expected[] = {{{"a=b", "on"}, {"透過色0/透過基準色", "#28dc5a"}},
+                                                                        {{"1", "0.1"}, {"say \"2\"", "2"}}};
+  for (std::size_t e = 0; e < 2; ++e) {
+    ASSERT_EQ(back[e].settings.size(), expected[e].size());
+    for (std::size_t i = 0; i < expected[e].size(); ++i) {
+      EXPECT_EQ(back[e].settings[i].key, expected[e][i].first);
+      EXPECT_EQ(back[e].settings[i].value, expected[e][i].second);
+    }
+  }
+  const std::string one = presetText({written[1]});
+  EXPECT_EQ(one.rfind("{\n  \"format\": 1,\n  \"effect\": \"QZ_Blur_01_\",", 0), 0u) << one;
+  EXPECT_EQ(parsePreset(one, "one.json").size(), 1u);
+}
+
+// "--preset -" reads the preset from standard input, as a farm job's tasks do.
+TEST(Presets, ReadFromStandardInput) {
+  std::istringstream text(R"({"format": 1, "effect": "QZ_Scroll_01_", "settings": {"1": 4}})");
+  std::streambuf* const kept = std::cin.rdbuf(text.rdbuf());
+  Chain chain;
+  const std::string error = errorOf([&] { chain = readPresets({presetLink("-", {"2=1"})}); });
+  std::cin.rdbuf(kept);
+  EXPECT_EQ(error, "(no error)");
+  ASSERT_EQ(chain.size(), 1u);
+  EXPECT_EQ(chain[0].effect, "QZ_Scroll_01_");
+  EXPECT_EQ(chain[0].preset, "(standard input)");
+  ASSERT_EQ(chain[0].settings.size(), 2u);
+  EXPECT_EQ(chain[0].settings[0].key, "1");
+  EXPECT_EQ(chain[0].settings[1].preset, "");  // the --set after it
+}
+
 TEST(Presets, ChainPutsEachPresetWhereItStands) {
-  EXPECT_NE(errorOf([] { buildChain({{true, "/no/such/preset.json", {}}}); }).find("cannot read preset /no/such/preset.json"),
+  EXPECT_NE(errorOf([] { readPresets({presetLink("/no/such/preset.json")}); }).find("cannot read preset /no/such/preset.json"),
             std::string::npos);
-  const auto chain = buildChain({{false, "Scroll", {"shiftX=2", "loop=on"}}});
+  const auto chain = readPresets({effectLink("Scroll", {"shiftX=2", "loop=on"})});
   ASSERT_EQ(chain.size(), 1u);
   EXPECT_EQ(chain[0].settings.at(1).key, "loop");
   EXPECT_EQ(chain[0].settings.at(1).value, "on");
-  EXPECT_NE(errorOf([] { buildChain({{false, "Scroll", {"shiftX"}}}); }).find("KEY=VALUE"), std::string::npos);
+  EXPECT_NE(errorOf([] { readPresets({effectLink("Scroll", {"shiftX"})}); }).find("KEY=VALUE"), std::string::npos);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Rendering files through the library, where exit codes and stderr play no part.
 #include <fstream>
 
-#include "cli/commands.h"
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/oiio_file.h"
+#include "cli/image/image_file.h"
+#include "cli/image/oiio_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_render.h"
 #include "host/sample_rules.h"
-#include "cli/sanitizer_hooks.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

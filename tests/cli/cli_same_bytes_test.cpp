@@ -4,9 +4,9 @@
 // qzfx rendered from it as a program (names and keys outside ASCII included).
 #include <cstdint>
 
-#include "cli/image_file.h"
-#include "cli/sanitizer_hooks.h"
-#include "cli/utf8_args.h"
+#include "cli/image/image_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/platform/utf8_args.h"
 #include "tests/cli/cli_files.h"
 #include "tests/support/test_support.h"
 

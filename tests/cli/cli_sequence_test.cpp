@@ -4,16 +4,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/commands.h"
-#include "cli/effect_chain.h"
-#include "cli/effect_lookup.h"
+#include "cli/effects/effect_chain.h"
+#include "cli/effects/effect_lookup.h"
+#include "cli/effects/param_keys.h"
+#include "cli/effects/param_values.h"
+#include "cli/effects/plugin_folder.h"
+#include "cli/effects/preset.h"
 #include "cli/error.h"
-#include "cli/image_file.h"
-#include "cli/param_keys.h"
-#include "cli/param_values.h"
-#include "cli/plugin_folder.h"
-#include "cli/preset.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/platform/sanitizer_hooks.h"
+#include "cli/render/frame_render.h"
 #include "tests/cli/cli_files.h"
 #include "tests/probe/probe.h"
 #include "tests/support/test_support.h"
@@ -52,7 +52,7 @@ class Sequence : public ::testing::Test {
   }
   RenderArgs keying(const std::string& in, const std::string& out, int jobs = 1) {
     RenderArgs a;
-    a.chain = {{false, "Keying", kKeying}};
+    a.chain = {effectLink("Keying", kKeying)};
     a.input = file(in), a.output = file(out), a.jobs = jobs;
     return a;
   }
@@ -106,8 +106,8 @@ TEST_F(Sequence, OneOrTwoJobsWriteTheFilesOfSingleRenders) {
 TEST_F(Sequence, FourJobsWriteTheFilesOfOneJobThroughAChain) {
   for (int f = 1; f <= 8; ++f) writePicture(framePicture(f, 61, 43), file("in." + std::to_string(1000 + f) + ".png"));
   RenderArgs a;
-  a.chain = {{false, "Smoothing", {}}, {false, "NoiseCut", {}}, {false, "Keying", kKeying},
-             {false, "Gradation", {}}, {false, "Blur", {"1=3"}}};
+  a.chain = {effectLink("Smoothing"), effectLink("NoiseCut"), effectLink("Keying", kKeying),
+             effectLink("Gradation"), effectLink("Blur", {"1=3"})};
   a.input = file("in.####.png");
   for (const int depth : {8, 16}) {
     SCOPED_TRACE(depth);
@@ -136,7 +136,7 @@ TEST_F(Sequence, RendersOverlapWhereThePluginDeclaresThreadedRendering) {
   for (int f = 1; f <= 8; ++f) writePicture(framePicture(f, 64, 8), file("in." + std::to_string(1000 + f) + ".png"));
   const auto render = [&](const char* effect, int jobs, const std::string& out) {
     RenderArgs a;
-    a.chain = {{false, effect, {}}};
+    a.chain = {effectLink(effect)};
     a.input = file("in.####.png"), a.output = file(out + ".####.png"), a.jobs = jobs;
     const FrameOutcome o = run(a);
     EXPECT_EQ(o.written, 8) << effect << " " << jobs;
@@ -184,7 +184,7 @@ TEST_F(Sequence, ChainEqualsRendersInTurn) {
   for (const int depth : {8, 16}) {
     SCOPED_TRACE(depth);
     RenderArgs chain;
-    chain.chain = {{false, "Keying", kKeying}, {false, "Blur", blur}};
+    chain.chain = {effectLink("Keying", kKeying), effectLink("Blur", blur)};
     chain.input = file("in.png"), chain.output = file("chain.png"), chain.depth = depth;
     run(chain);
     render({"Keying", file("in.png"), file("mid.png"), depth, false, kKeying});
@@ -198,7 +198,8 @@ TEST_F(Sequence, ChainEqualsRendersInTurn) {
   }
 }
 
-// Every effect's defaults, written as a preset and read back, are its defaults.
+// Every effect's defaults, written as a preset and read back, are its
+// defaults, the effect named by its full name.
 TEST_F(Sequence, PresetOfTheDefaultsReadsBackAsTheDefaults) {
   int effects = 0;
   for (const FoundPlugin& found : scanPlugins(pluginFolders())) {
@@ -208,13 +209,14 @@ TEST_F(Sequence, PresetOfTheDefaultsReadsBackAsTheDefaults) {
     SCOPED_TRACE(name);
     const auto effect = openEffect(name);
     const auto params = describeParams(*effect);
-    const auto steps = parsePreset(presetText(name, params), "defaults.json");
+    const std::string fullName = found.plugin->pipl().matchName;
+    const auto steps = parsePreset(presetText({defaultsPreset(fullName, params)}), "defaults.json");
     ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(steps[0].effect, name);
+    EXPECT_EQ(steps[0].effect, fullName);
     std::size_t settable = 0;
     for (const ParamInfo& p : params) settable += p.settable() ? 1 : 0;
     ASSERT_EQ(steps[0].settings.size(), settable);
-    for (const StepSetting& s : steps[0].settings) {
+    for (const Setting& s : steps[0].settings) {
       const ParamInfo& p = resolveKey(params, s.key);
       const ParamValue v = parseValue(p, s.value);
       switch (p.kind) {
@@ -234,11 +236,47 @@ TEST_F(Sequence, PresetSettingsAndALaterSetApplyInOrder) {
   writePicture(framePicture(2), file("in.png"));
   std::ofstream(file("k.json")) << R"({"effect": "Keying", "settings": {"2": true, "3": [135, 206, 235], "4": 90}})";
   RenderArgs a;
-  a.chain = {{true, file("k.json"), {"4=20"}}};
+  a.chain = {presetLink(file("k.json"), {"4=20"})};
   a.input = file("in.png"), a.output = file("preset.png");
   run(a);
   render({"Keying", file("in.png"), file("set.png"), std::nullopt, false, kKeying});
   EXPECT_EQ(readText(file("preset.png")), readText(file("set.png")));
+}
+
+// Presets as qzfx 0.3 wrote them (short effect names, no "format"; the
+// files in presets/ are its params --json, edited) still load, and set what
+// the same settings set given by --set or in today's format.
+TEST_F(Sequence, PresetsOfEarlierVersionsStillLoad) {
+  writePicture(framePicture(3), file("in.png"));
+  const std::string presets = std::string(QZ_SOURCE_DIR) + "/tests/cli/presets/";
+  struct Case {
+    const char* fixture;
+    Chain asSet;  // the same chain by --set
+  };
+  const Case cases[] = {
+      {"scroll-0.3.json", {effectLink("Scroll", {"1=2", "2=-1", "3=on"})}},
+      {"chain-0.3.json", {effectLink("Keying", kKeying), effectLink("Blur", {"1=2.5"})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Chain old = readPreset(presets + c.fixture);
+    EXPECT_EQ(presetText(EffectChain(old).asSet()), presetText(EffectChain(c.asSet).asSet()));
+    // Written today, the same chain names its effects in full and says its format.
+    const std::string today = presetText(EffectChain(old).asSet());
+    EXPECT_NE(today.find("\"format\": 1"), std::string::npos) << today;
+    EXPECT_NE(today.find("\"effect\": \"QZ_"), std::string::npos) << today;
+    std::ofstream(file("today.json"), std::ios::binary) << today;
+    RenderArgs a;
+    a.input = file("in.png");
+    for (const auto& [chain, out] : {std::pair{Chain{presetLink(presets + c.fixture)}, "old.png"},
+                                     std::pair{Chain{presetLink(file("today.json"))}, "today.png"},
+                                     std::pair{c.asSet, "set.png"}}) {
+      a.chain = chain, a.output = file(out);
+      run(a);
+    }
+    EXPECT_EQ(readText(file("old.png")), readText(file("set.png")));
+    EXPECT_EQ(readText(file("today.png")), readText(file("set.png")));
+  }
 }
 
 TEST_F(Sequence, MistakesFoundBeforeAnyFileIsWritten) {
@@ -256,13 +294,13 @@ TEST_F(Sequence, MistakesFoundBeforeAnyFileIsWritten) {
       {"missing frame", [](RenderArgs& a) { a.frames = "1-3"; }, "missing frame 2: no " + file("in.0002.png")},
       {"missing frames", [](RenderArgs& a) { a.frames = "0-9"; }, "missing frames 0, 2, 4 and 5 more"},
       {"no frames", [&](RenderArgs& a) { a.input = file("none.####.png"); }, "no frames match " + file("none.####.png")},
-      {"bad key", [&](RenderArgs& a) { a.chain = {{true, file("badkey.json"), {}}}; },
+      {"bad key", [&](RenderArgs& a) { a.chain = {presetLink(file("badkey.json"))}; },
        "preset " + file("badkey.json") + ": effect Scroll, key 'shift': unknown parameter 'shift'"},
-      {"bad value", [&](RenderArgs& a) { a.chain = {{true, file("badvalue.json"), {}}}; },
+      {"bad value", [&](RenderArgs& a) { a.chain = {presetLink(file("badvalue.json"))}; },
        "preset " + file("badvalue.json") + ": effect Scroll, key 'shiftX': bad value 'far'"},
-      {"unknown effect", [&](RenderArgs& a) { a.chain = {{true, file("nobody.json"), {}}}; },
+      {"unknown effect", [&](RenderArgs& a) { a.chain = {presetLink(file("nobody.json"))}; },
        "preset " + file("nobody.json") + ": unknown effect 'Wobble'"},
-      {"set in a chain", [](RenderArgs& a) { a.chain.push_back({false, "Scroll", {"bogus=1"}}); },
+      {"set in a chain", [](RenderArgs& a) { a.chain.push_back(effectLink("Scroll", {"bogus=1"})); },
        "Scroll: unknown parameter 'bogus'"},
       {"single output", [&](RenderArgs& a) { a.output = file("out.png"); }, "OUTPUT must be one too"},
       {"single input", [&](RenderArgs& a) { a.input = file("in.0001.png"); }, "is a frame pattern but INPUT"},

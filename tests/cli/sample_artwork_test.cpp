@@ -2,8 +2,8 @@
 #include <set>
 #include <tuple>
 
-#include "cli/image_file.h"
-#include "cli/sanitizer_hooks.h"
+#include "cli/image/image_file.h"
+#include "cli/platform/sanitizer_hooks.h"
 #include "samples/artwork.h"
 #include "tests/support/test_support.h"
 

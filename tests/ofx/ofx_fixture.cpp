@@ -6,9 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cli/param_info.h"
-#include "cli/param_keys.h"
-#include "cli/param_values.h"
+#include "cli/effects/param_info.h"
+#include "cli/effects/param_keys.h"
+#include "cli/effects/param_values.h"
 #include "samples/artwork.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/picture.h"
+#include "cli/image/picture.h"
 #include "ofx/effect_kind.h"
 #include "tests/ofx/test_host.h"
 

@@ -113,5 +113,20 @@ ofx_linux=deb/usr/OFX/Plugins/QZEffects.ofx.bundle
 for t in ofx_params_test ofx_render_test; do
   QZ_OFX_BUNDLE="$ofx_linux" "$build/tests/$t" --gtest_brief=1 || fail "the Debian package's OpenFX bundle fails $t"
 done
+# The man page: made for users of the installed qzfx, with every section and
+# every option of render and farm slurm as the program itself lists them.
+man=deb/usr/share/man/man1/qzfx.1.gz
+[ -f "$man" ] || fail "no man page at $man"
+page=$(zcat "$man")
+for heading in NAME SYNOPSIS DESCRIPTION OPTIONS "RENDER FARM"; do
+  grep -qx "\.SH $heading" <<<"$page" || fail "the man page has no $heading section"
+done
+! grep -q 'build/\|tools/\|tests/' <<<"$page" || fail "the man page names files of the build tree: $(grep -o '[a-z]*/[^ ]*' <<<"$page" | grep 'build/\|tools/\|tests/' | head -n 3)"
+for command in render "farm slurm"; do
+  # Each option line of the usage ("  --name VALUE   help"), as the page must name it.
+  while read -r option; do
+    grep -qF -- "\fB$(sed 's/-/\\-/g' <<<"$option")\fR" <<<"$page" || fail "the man page lacks qzfx $command's $option"
+  done < <(deb/usr/bin/qzfx $command --help | sed -n 's/^  \(\(-[a-z], \)\?--[a-z-]*\( [^ ]*\)\?\) .*/\1/p')
+done
 deb/usr/bin/qzfx --version | grep -qx "qzfx $version\( (commit [0-9a-f]*\(-dirty\)\?)\)\?" || fail "--version: $(deb/usr/bin/qzfx --version)"
 echo "packages: all checks passed"
